@@ -1,0 +1,109 @@
+// The game: loads the content index, opens the first (or given) scene and
+// runs the frame loop, headless with a fixed 1/61 s step when asked or when
+// there is no display. Exit codes: 0 success, 2 content errors, 1 anything else.
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+
+#include "Options.h"
+#include "platform/core/Log.h"
+#include "platform/scene/Content.h"
+#include "platform/scene/Runtime.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string findContentDir(const std::string& given, const char* argv0) {
+  if (!given.empty()) return given;
+  if (const char* env = std::getenv("GAME_CONTENT_DIR"); env && *env) return env;
+  std::error_code ec;
+  fs::path exe = fs::canonical("/proc/self/exe", ec);
+  if (ec) exe = fs::absolute(argv0, ec);
+  // build/bin/game -> <repo>/content
+  for (fs::path p = exe.parent_path(); !p.empty() && p != p.root_path(); p = p.parent_path())
+    if (fs::exists(p / "content" / "scenes.json", ec)) return (p / "content").string();
+  return "content";
+}
+
+void installConsoleLog() {
+  eng::log::addSink([](const eng::LogLine& l) {
+    FILE* out = l.level == eng::LogLevel::Error ? stderr : stdout;
+    const char* prefix = l.level == eng::LogLevel::Info ? "" : (l.level == eng::LogLevel::Warning ? "warning: " : "error: ");
+    std::fprintf(out, "%s%s\n", prefix, l.text.c_str());
+    std::fflush(out);
+  });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  app::Options opt;
+  std::string error;
+  if (!app::parseOptions(argc, argv, opt, error)) {
+    std::fprintf(stderr, "game: %s\n%s", error.c_str(), app::usage());
+    return 1;
+  }
+  if (opt.help) {
+    std::fputs(app::usage(), stdout);
+    return 0;
+  }
+  eng::log::setMinimumLevel(opt.logLevel == "error" ? eng::LogLevel::Error
+                            : opt.logLevel == "warning" ? eng::LogLevel::Warning
+                                                        : eng::LogLevel::Info);
+
+  std::vector<eng::ContentError> errors;
+  std::string contentDir = findContentDir(opt.contentDir, argv[0]);
+  auto content = eng::Content::open(contentDir, errors);
+  if (!content) {
+    for (auto& e : errors) std::fprintf(stderr, "%s\n", e.text().c_str());
+    return 2;
+  }
+
+  // The scene: a number, a name from the scene list, or a file path.
+  std::shared_ptr<const eng::SceneDesc> scene;
+  int number = -1;
+  const std::string& s = opt.scene;
+  auto r = std::from_chars(s.data(), s.data() + s.size(), number);
+  if (s.empty()) {
+    scene = content->scene(0, errors);
+  } else if (r.ec == std::errc() && r.ptr == s.data() + s.size()) {
+    scene = content->scene(number, errors);
+  } else if (content->sceneNumber(s) >= 0) {
+    scene = content->scene(s, errors);
+  } else if (fs::exists(s)) {
+    scene = content->sceneFromFile(s, errors);
+  } else {
+    errors.push_back({"scenes.json", "", "unknown scene name \"" + s + "\""});
+  }
+  if (!scene) {
+    for (auto& e : errors) std::fprintf(stderr, "%s\n", e.text().c_str());
+    return 2;
+  }
+
+  installConsoleLog();
+  bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+  if (!opt.headless && !display) {
+    eng::log::info("No display found: running headless");
+    opt.headless = true;
+  }
+  if (!opt.headless) {
+    eng::log::info("The windowed player is not built yet: running headless");
+    opt.headless = true;
+  }
+
+  eng::Runtime runtime(opt.seed);
+  runtime.setContent(content);
+  constexpr double kStep = 1.0 / 61.0;
+  runtime.time().setFixedDeltaTime(float(kStep));
+  runtime.loadSceneNow(scene);
+  eng::log::info("Scene \"{}\" loaded", scene->name);
+
+  double seconds = opt.seconds.value_or(10.0);
+  int64_t frames = int64_t(seconds / kStep + 0.5);
+  for (int64_t i = 0; i < frames; ++i) runtime.step(kStep);
+  eng::log::info("Ran {} frames ({} s of game time)", frames, runtime.time().now());
+  return 0;
+}

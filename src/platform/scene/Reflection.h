@@ -1,0 +1,411 @@
+#pragma once
+// The one type registry: every component type registers its name, its
+// designer fields (with types and defaults) and its scene-callable
+// operations and routines. Scene loading, prefab copies, SceneEvents,
+// messages by name and the debug inspector all read it.
+//
+// Registration, in the component's .cpp:
+//
+//   ENG_COMPONENT(Door) {
+//     t.field("openAngle", &Door::openAngle, "swing [deg, 0..180]")
+//      .field("onOpened", &Door::onOpened)
+//      .op("Open", &Door::Open)
+//      .op("SetLocked", &Door::SetLocked)
+//      .routine("Swing", &Door::Swing);
+//   }
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <type_traits>
+#include <typeindex>
+#include <vector>
+
+#include "platform/scene/Routine.h"
+#include "platform/scene/SceneComponent.h"
+#include "platform/scene/SceneEvent.h"
+#include "platform/scene/Value.h"
+
+namespace eng {
+
+// ---- conversions between C++ types and Values -----------------------------
+
+SceneComponent* findComponentMatching(SceneObject* object, bool (*match)(const SceneComponent*));
+
+template <class T, class = void>
+struct ValueTraits;  // undefined: the type cannot be a field or argument
+
+template <>
+struct ValueTraits<bool> {
+  static constexpr ValueKind kind = ValueKind::Bool;
+  static bool from(const Value& v, bool& out) {
+    if (v.kind == ValueKind::Bool) { out = v.b; return true; }
+    if (v.kind == ValueKind::Int) { out = v.i != 0; return true; }
+    return false;
+  }
+  static Value to(bool x) { return Value::fromBool(x); }
+};
+template <class T>
+struct ValueTraits<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
+  static constexpr ValueKind kind = ValueKind::Int;
+  static bool from(const Value& v, T& out) {
+    if (v.kind == ValueKind::Int) { out = T(v.i); return true; }
+    if (v.kind == ValueKind::Float && v.f == double((long long)v.f)) { out = T(v.f); return true; }
+    if (v.kind == ValueKind::Bool) { out = T(v.b); return true; }
+    return false;
+  }
+  static Value to(T x) { return Value::fromInt((long long)x); }
+};
+template <class T>
+struct ValueTraits<T, std::enable_if_t<std::is_enum_v<T>>> {
+  static constexpr ValueKind kind = ValueKind::Int;
+  static bool from(const Value& v, T& out) {
+    if (v.kind != ValueKind::Int) return false;
+    out = T(v.i);
+    return true;
+  }
+  static Value to(T x) { return Value::fromInt((long long)x); }
+};
+template <class T>
+struct ValueTraits<T, std::enable_if_t<std::is_floating_point_v<T>>> {
+  static constexpr ValueKind kind = ValueKind::Float;
+  static bool from(const Value& v, T& out) {
+    if (v.kind == ValueKind::Float) { out = T(v.f); return true; }
+    if (v.kind == ValueKind::Int) { out = T(v.i); return true; }
+    return false;
+  }
+  static Value to(T x) { return Value::fromFloat(double(x)); }
+};
+template <>
+struct ValueTraits<std::string> {
+  static constexpr ValueKind kind = ValueKind::String;
+  static bool from(const Value& v, std::string& out) {
+    if (v.kind != ValueKind::String) return false;
+    out = v.s;
+    return true;
+  }
+  static Value to(const std::string& x) { return Value::fromString(x); }
+};
+template <>
+struct ValueTraits<Vec3> {
+  static constexpr ValueKind kind = ValueKind::Vec3;
+  static bool from(const Value& v, Vec3& out) {
+    if (v.kind != ValueKind::Vec3) return false;
+    out = v.v;
+    return true;
+  }
+  static Value to(Vec3 x) { return Value::fromVec3(x); }
+};
+template <>
+struct ValueTraits<Quat> {
+  static constexpr ValueKind kind = ValueKind::Quat;
+  static bool from(const Value& v, Quat& out) {
+    if (v.kind == ValueKind::Quat) { out = v.q; return true; }
+    if (v.kind == ValueKind::Vec3) { out = Quat::euler(v.v); return true; }  // Euler degrees
+    return false;
+  }
+  static Value to(Quat x) { return Value::fromQuat(x); }
+};
+template <>
+struct ValueTraits<Color4> {
+  static constexpr ValueKind kind = ValueKind::Color;
+  static bool from(const Value& v, Color4& out) {
+    if (v.kind != ValueKind::Color) return false;
+    out = v.c;
+    return true;
+  }
+  static Value to(Color4 x) { return Value::fromColor(x); }
+};
+template <>
+struct ValueTraits<Ref<SceneObject>> {
+  static constexpr ValueKind kind = ValueKind::Object;
+  static bool from(const Value& v, Ref<SceneObject>& out);
+  static Value to(const Ref<SceneObject>& x);
+};
+template <>
+struct ValueTraits<SceneObject*> {
+  static constexpr ValueKind kind = ValueKind::Object;
+  static bool from(const Value& v, SceneObject*& out);
+  static Value to(SceneObject* x) { return Value::fromObject(x); }
+};
+template <class C>
+struct ValueTraits<Ref<C>, std::enable_if_t<std::is_base_of_v<SceneComponent, C>>> {
+  static constexpr ValueKind kind = ValueKind::Component;
+  static bool matches(const SceneComponent* c) { return dynamic_cast<const C*>(c) != nullptr; }
+  static bool from(const Value& v, Ref<C>& out) {
+    if (v.kind == ValueKind::None) { out = nullptr; return true; }
+    if (v.kind == ValueKind::Component) { out = Ref<C>(dynamic_cast<C*>(v.component.get())); return true; }
+    if (v.kind == ValueKind::Object) {
+      out = Ref<C>(dynamic_cast<C*>(findComponentMatching(v.object.get(), &matches)));
+      return true;
+    }
+    return false;
+  }
+  static Value to(const Ref<C>& x) { return Value::fromComponent(x.get()); }
+};
+template <class C>
+struct ValueTraits<C*, std::enable_if_t<std::is_base_of_v<SceneComponent, C>>> {
+  static constexpr ValueKind kind = ValueKind::Component;
+  static bool from(const Value& v, C*& out) {
+    Ref<C> r;
+    if (!ValueTraits<Ref<C>>::from(v, r)) return false;
+    out = r.get();
+    return true;
+  }
+  static Value to(C* x) { return Value::fromComponent(x); }
+};
+template <>
+struct ValueTraits<PrefabRef> {
+  static constexpr ValueKind kind = ValueKind::Prefab;
+  static bool from(const Value& v, PrefabRef& out) {
+    if (v.kind == ValueKind::None) { out = nullptr; return true; }
+    if (v.kind != ValueKind::Prefab) return false;
+    out = v.prefab;
+    return true;
+  }
+  static Value to(const PrefabRef& x) {
+    Value r;
+    r.kind = ValueKind::Prefab;
+    r.prefab = x;
+    return r;
+  }
+};
+template <>
+struct ValueTraits<SceneEvent> {
+  static constexpr ValueKind kind = ValueKind::Event;
+  static bool from(const Value& v, SceneEvent& out) {
+    if (v.kind == ValueKind::None) { out = SceneEvent(); return true; }
+    if (v.kind != ValueKind::Event || !v.event) return false;
+    out.setCalls(v.event->calls());
+    return true;
+  }
+  static Value to(const SceneEvent& x) {
+    Value r;
+    r.kind = ValueKind::Event;
+    r.event = std::make_shared<SceneEvent>();
+    r.event->setCalls(x.calls());
+    return r;
+  }
+};
+template <class E>
+struct ValueTraits<std::vector<E>> {
+  static constexpr ValueKind kind = ValueKind::List;
+  static constexpr ValueKind elementKind = ValueTraits<E>::kind;
+  static bool from(const Value& v, std::vector<E>& out) {
+    if (v.kind != ValueKind::List) return false;
+    std::vector<E> r(v.list.size());
+    for (size_t i = 0; i < v.list.size(); ++i)
+      if (!ValueTraits<E>::from(v.list[i], r[i])) return false;
+    out = std::move(r);
+    return true;
+  }
+  static Value to(const std::vector<E>& x) {
+    Value r;
+    r.kind = ValueKind::List;
+    for (auto& e : x) r.list.push_back(ValueTraits<E>::to(e));
+    return r;
+  }
+};
+
+template <class T>
+constexpr ValueKind elementKindOf() {
+  if constexpr (requires { ValueTraits<T>::elementKind; }) return ValueTraits<T>::elementKind;
+  else return ValueKind::None;
+}
+
+// ---- type descriptions -----------------------------------------------------
+
+struct FieldInfo {
+  std::string name;
+  ValueKind kind;
+  ValueKind elementKind = ValueKind::None;  // for lists
+  std::string doc;
+  std::function<bool(SceneComponent&, const Value&)> set;
+  std::function<Value(const SceneComponent&)> get;
+};
+
+struct OperationInfo {
+  std::string name;
+  int arity = 0;
+  ValueKind params[2] = {ValueKind::None, ValueKind::None};
+  // Converts the arguments; false when one does not fit.
+  std::function<bool(SceneComponent&, std::span<const Value>)> call;
+};
+
+struct RoutineInfo {
+  std::string name;
+  std::function<Routine(SceneComponent&)> create;
+};
+
+enum HookBits : uint32_t { kHookUpdate = 1, kHookFixedUpdate = 2, kHookLateUpdate = 4 };
+
+struct TypeInfo {
+  std::string name;
+  std::type_index cppType = typeid(void);
+  std::function<std::unique_ptr<SceneComponent>()> create;  // empty for abstract types
+  std::vector<FieldInfo> fields;
+  std::vector<OperationInfo> operations;
+  std::vector<RoutineInfo> routines;
+  int executionOrder = 0;
+  uint32_t hooks = 0;
+  bool registered = false;  // false for types only ever added from code
+
+  const FieldInfo* field(std::string_view n) const;
+  const OperationInfo* operation(std::string_view n, int arity) const;
+  bool hasOperation(std::string_view n) const;
+  const RoutineInfo* routine(std::string_view n) const;
+  // Field defaults, read from a fresh instance.
+  std::vector<std::pair<std::string, Value>> defaults() const;
+
+  template <class T>
+  static const TypeInfo& of();
+};
+
+namespace types {
+// Registered types by name; null when unknown.
+const TypeInfo* find(std::string_view name);
+std::vector<const TypeInfo*> all();
+TypeInfo& entry(std::type_index t);  // creates an empty entry on first use
+using Describe = void (*)(TypeInfo&);
+void declare(std::type_index t, std::string name, Describe describe);
+void describeIfNeeded(TypeInfo& info);
+}  // namespace types
+
+template <class T>
+uint32_t hookMaskOf() {
+  uint32_t m = 0;
+  if (!std::is_same_v<decltype(&T::update), void (SceneComponent::*)()>) m |= kHookUpdate;
+  if (!std::is_same_v<decltype(&T::fixedUpdate), void (SceneComponent::*)()>) m |= kHookFixedUpdate;
+  if (!std::is_same_v<decltype(&T::lateUpdate), void (SceneComponent::*)()>) m |= kHookLateUpdate;
+  return m;
+}
+
+template <class T>
+const TypeInfo& TypeInfo::of() {
+  static TypeInfo* cached = [] {
+    TypeInfo& info = types::entry(typeid(T));
+    types::describeIfNeeded(info);
+    if (info.name.empty()) info.name = typeid(T).name();
+    info.hooks = hookMaskOf<T>();
+    if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>)
+      if (!info.create) info.create = [] { return std::unique_ptr<SceneComponent>(new T()); };
+    return &info;
+  }();
+  return *cached;
+}
+
+template <class T>
+class TypeBuilder {
+ public:
+  explicit TypeBuilder(TypeInfo& info) : info_(info) {}
+
+  template <class M>
+  TypeBuilder& field(std::string name, M T::*member, std::string doc = {}) {
+    using V = std::remove_cv_t<M>;
+    FieldInfo f;
+    f.name = std::move(name);
+    f.kind = ValueTraits<V>::kind;
+    f.elementKind = elementKindOf<V>();
+    f.doc = std::move(doc);
+    f.set = [member](SceneComponent& c, const Value& v) {
+      return ValueTraits<V>::from(v, static_cast<T&>(c).*member);
+    };
+    f.get = [member](const SceneComponent& c) { return ValueTraits<V>::to(static_cast<const T&>(c).*member); };
+    info_.fields.push_back(std::move(f));
+    return *this;
+  }
+
+  template <class R>
+  TypeBuilder& op(std::string name, R (T::*fn)()) {
+    return addOp(std::move(name), 0, {}, [fn](SceneComponent& c, std::span<const Value>) {
+      (static_cast<T&>(c).*fn)();
+      return true;
+    });
+  }
+  template <class R, class A>
+  TypeBuilder& op(std::string name, R (T::*fn)(A)) {
+    using P = std::remove_cvref_t<A>;
+    return addOp(std::move(name), 1, {ValueTraits<P>::kind}, [fn](SceneComponent& c, std::span<const Value> a) {
+      P p{};
+      if (a.size() < 1 || !ValueTraits<P>::from(a[0], p)) return false;
+      (static_cast<T&>(c).*fn)(p);
+      return true;
+    });
+  }
+  template <class R, class A, class B>
+  TypeBuilder& op(std::string name, R (T::*fn)(A, B)) {
+    using P = std::remove_cvref_t<A>;
+    using Q = std::remove_cvref_t<B>;
+    return addOp(std::move(name), 2, {ValueTraits<P>::kind, ValueTraits<Q>::kind},
+                 [fn](SceneComponent& c, std::span<const Value> a) {
+                   P p{};
+                   Q q{};
+                   if (a.size() < 2 || !ValueTraits<P>::from(a[0], p) || !ValueTraits<Q>::from(a[1], q)) return false;
+                   (static_cast<T&>(c).*fn)(p, q);
+                   return true;
+                 });
+  }
+
+  TypeBuilder& routine(std::string name, Routine (T::*fn)()) {
+    info_.routines.push_back({std::move(name), [fn](SceneComponent& c) { return (static_cast<T&>(c).*fn)(); }});
+    return *this;
+  }
+
+  // Inherits the fields, operations and routines of a registered base.
+  template <class B>
+  TypeBuilder& base() {
+    static_assert(std::is_base_of_v<B, T>);
+    const TypeInfo& b = TypeInfo::of<B>();
+    info_.fields.insert(info_.fields.begin(), b.fields.begin(), b.fields.end());
+    info_.operations.insert(info_.operations.begin(), b.operations.begin(), b.operations.end());
+    info_.routines.insert(info_.routines.begin(), b.routines.begin(), b.routines.end());
+    if (info_.executionOrder == 0) info_.executionOrder = b.executionOrder;
+    return *this;
+  }
+
+  TypeBuilder& executionOrder(int order) {
+    info_.executionOrder = order;
+    return *this;
+  }
+
+ private:
+  TypeBuilder& addOp(std::string name, int arity, std::initializer_list<ValueKind> params,
+                     std::function<bool(SceneComponent&, std::span<const Value>)> call) {
+    OperationInfo o;
+    o.name = std::move(name);
+    o.arity = arity;
+    int i = 0;
+    for (ValueKind k : params) o.params[i++] = k;
+    o.call = std::move(call);
+    info_.operations.push_back(std::move(o));
+    return *this;
+  }
+  TypeInfo& info_;
+};
+
+template <class T>
+struct TypeRegistrar {
+  using DescribeFn = void (*)(TypeBuilder<T>&);
+  TypeRegistrar(const char* name, DescribeFn fn) {
+    describeFn() = fn;
+    TypeInfo& e = types::entry(typeid(T));
+    e.hooks = hookMaskOf<T>();
+    if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>)
+      e.create = [] { return std::unique_ptr<SceneComponent>(new T()); };
+    types::declare(typeid(T), name, [](TypeInfo& info) {
+      TypeBuilder<T> b(info);
+      describeFn()(b);
+    });
+  }
+  static DescribeFn& describeFn() {
+    static DescribeFn fn = nullptr;
+    return fn;
+  }
+};
+
+}  // namespace eng
+
+#define ENG_COMPONENT(T)                                                     \
+  static void engDescribe_##T(::eng::TypeBuilder<T>& t);                     \
+  static const ::eng::TypeRegistrar<T> engRegistrar_##T(#T, &engDescribe_##T); \
+  static void engDescribe_##T([[maybe_unused]] ::eng::TypeBuilder<T>& t)

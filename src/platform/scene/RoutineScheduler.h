@@ -1,0 +1,102 @@
+#pragma once
+// Keeps every pending routine of one runtime and resumes the due ones in
+// phase 6, by owner execution order, owner creation order, then start order.
+#include <cstdint>
+#include <functional>
+#include <queue>
+#include <string>
+#include <vector>
+
+#include "platform/scene/Routine.h"
+
+namespace eng {
+
+class SceneComponent;
+class Time;
+
+struct RoutineRecord {
+  enum class Wait : uint8_t { None, Time, Frame, Condition, Routine };
+  Routine::Handle handle;
+  SceneComponent* owner = nullptr;
+  std::string name;
+  uint64_t seq = 0;
+  uint32_t generation = 1;
+  bool live = false;
+  bool executing = false;
+  bool cancelled = false;
+  Wait wait = Wait::None;
+  double wakeTime = 0;
+  int64_t wakeFrame = 0;
+  std::function<bool()> condition;
+  std::vector<std::pair<uint32_t, uint32_t>> waiters;  // (index, generation)
+};
+
+class RoutineScheduler {
+ public:
+  explicit RoutineScheduler(const Time& time) : time_(time) {}
+  ~RoutineScheduler();
+  RoutineScheduler(const RoutineScheduler&) = delete;
+  RoutineScheduler& operator=(const RoutineScheduler&) = delete;
+
+  RoutineHandle start(SceneComponent* owner, std::string name, Routine routine);
+  void stop(RoutineHandle h);
+  void stopByName(SceneComponent* owner, std::string_view name);
+  void stopAll(SceneComponent* owner);
+  void stopByPrefix(SceneComponent* owner, std::string_view prefix);
+  bool isRunning(const SceneComponent* owner, std::string_view name) const;
+  int countRunning(const SceneComponent* owner, std::string_view name) const;
+  bool isRunning(uint32_t index, uint32_t generation) const;
+
+  // Phase 6.
+  void resumeDue();
+  size_t pendingCount() const { return liveCount_; }
+
+  // Called from inside awaiters.
+  void waitTime(uint32_t index, double seconds);
+  void waitFrames(uint32_t index, int64_t frames);
+  void waitCondition(uint32_t index, std::function<bool()> condition);
+  void waitRoutine(uint32_t index, uint32_t targetIndex, uint32_t targetGeneration);
+  RoutineHandle startNested(uint32_t parentIndex, Routine routine);
+
+ private:
+  struct TimeEntry {
+    double time;
+    uint64_t seq;
+    uint32_t index, generation;
+    bool operator>(const TimeEntry& o) const { return time != o.time ? time > o.time : seq > o.seq; }
+  };
+  struct FrameEntry {
+    int64_t frame;
+    uint64_t seq;
+    uint32_t index, generation;
+    bool operator>(const FrameEntry& o) const { return frame != o.frame ? frame > o.frame : seq > o.seq; }
+  };
+  struct Due {
+    uint64_t key;  // owner order and creation
+    uint64_t seq;
+    uint32_t index, generation;
+  };
+
+  uint32_t allocate();
+  void run(uint32_t index);  // resume once and settle the outcome
+  void finish(uint32_t index);
+  void cancel(uint32_t index);
+  void releaseRecord(uint32_t index);
+  bool valid(uint32_t index, uint32_t generation) const {
+    return index < records_.size() && records_[index].live && records_[index].generation == generation;
+  }
+  void trackOwner(SceneComponent* owner, uint32_t index);
+  void untrackOwner(SceneComponent* owner, uint32_t index);
+
+  const Time& time_;
+  std::vector<RoutineRecord> records_;
+  std::vector<uint32_t> free_;
+  std::priority_queue<TimeEntry, std::vector<TimeEntry>, std::greater<>> timeQueue_;
+  std::priority_queue<FrameEntry, std::vector<FrameEntry>, std::greater<>> frameQueue_;
+  std::vector<std::pair<uint32_t, uint32_t>> conditions_;
+  std::vector<Due> due_;
+  uint64_t nextSeq_ = 1;
+  size_t liveCount_ = 0;
+};
+
+}  // namespace eng

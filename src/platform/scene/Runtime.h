@@ -1,0 +1,218 @@
+#pragma once
+// One game runtime: the objects of the loaded scene (and the survivors of
+// earlier ones), the frame loop, routines, time, random, the main-thread
+// queue and the platform modules (physics, navigation, ...).
+//
+// A frame (step):
+//   1 drain the main-thread queue (also at time scale 0)
+//   2 start for components that became enabled and active
+//   3 input (modules)
+//   4 fixed steps due on scaled time: fixedUpdate, then each module's step
+//     (physics, with its trigger and collision events)
+//   5 update   6 routines due   7 lateUpdate   8 render (modules)
+//   9 end of frame: pending destroys, then a pending scene load.
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/Log.h"
+#include "platform/core/MainThreadQueue.h"
+#include "platform/core/Random.h"
+#include "platform/core/Time.h"
+#include "platform/scene/RoutineScheduler.h"
+#include "platform/scene/SceneObject.h"
+
+namespace eng {
+
+class Runtime;
+class Content;
+struct SceneDesc;
+struct ObjectDesc;
+
+// A platform service living as long as the runtime, with optional frame
+// phase hooks. Modules run in `order()`, then creation order.
+class RuntimeModule {
+ public:
+  virtual ~RuntimeModule() = default;
+  virtual int order() const { return 0; }
+  virtual void input() {}
+  virtual void fixedStep(float /*dt*/) {}
+  virtual void render() {}
+  // New scene objects exist with their fields set, before any awake.
+  virtual void sceneBuilt(const std::vector<SceneObject*>& /*roots*/) {}
+  // After the new scene's awake/onEnable passes.
+  virtual void sceneLoaded() {}
+  // Before the old scene's objects are destroyed.
+  virtual void sceneUnloading() {}
+};
+
+class Runtime {
+ public:
+  explicit Runtime(uint64_t seed = 1);
+  ~Runtime();
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  Time& time() { return time_; }
+  Random& random() { return random_; }
+  MainThreadQueue& mainThread() { return mainThread_; }
+  RoutineScheduler& routines() { return routines_; }
+
+  // ---- objects --------------------------------------------------------
+  // Creates an active root object. Its components' hooks run as they are added.
+  SceneObject* createObject(std::string name, SceneObject* parent = nullptr);
+  // Deferred to the end of the frame; the object and its subtree.
+  void destroy(SceneObject* o);
+  void destroy(SceneObject* o, float delaySeconds);
+  void destroy(SceneComponent* c);
+  // The object (a root, or detached to the root) survives scene loads.
+  void keepAcrossLoads(SceneObject* o);
+  bool keptAcrossLoads(const SceneObject* o) const { return o->surviveLoads_; }
+
+  // Copies a live object and its subtree (fields through the type registry);
+  // references inside the subtree point at the copies.
+  SceneObject* instantiate(SceneObject* original, SceneObject* parent = nullptr);
+  SceneObject* instantiate(SceneObject* original, Vec3 position, Quat rotation, SceneObject* parent = nullptr);
+  SceneObject* instantiate(const PrefabRef& prefab, Vec3 position, Quat rotation, SceneObject* parent = nullptr);
+  SceneObject* instantiate(const ObjectDesc& desc, SceneObject* parent = nullptr);
+
+  // Active objects only, creation order; a name may be a path "A/B".
+  SceneObject* find(std::string_view name) const;
+  SceneObject* findWithTag(std::string_view tag) const;
+  std::vector<SceneObject*> findAllWithTag(std::string_view tag) const;
+  template <class T>
+  T* findObjectOfType(bool includeInactive = false) const {
+    for (auto* o : objects_)
+      if (!o->destroyRequested_ && (includeInactive || o->activeInHierarchy_))
+        if (auto* t = o->getComponent<T>()) return t;
+    return nullptr;
+  }
+  template <class T>
+  std::vector<T*> findObjectsOfType(bool includeInactive = false) const {
+    std::vector<T*> out;
+    for (auto* o : objects_)
+      if (!o->destroyRequested_ && (includeInactive || o->activeInHierarchy_))
+        for (auto* t : o->getComponents<T>()) out.push_back(t);
+    return out;
+  }
+  std::vector<SceneObject*> roots() const;
+  const std::vector<SceneObject*>& allObjects() const { return objects_; }
+
+  // ---- frames ---------------------------------------------------------
+  void step(double unscaledDt);
+  int frame() const { return int(time_.frameCount()); }
+  bool inFrame() const { return inFrame_; }
+
+  // ---- scenes ---------------------------------------------------------
+  void setContent(std::shared_ptr<Content> content);
+  Content* content() const { return content_.get(); }
+  // Checks the scene now and loads it at the end of the frame (the last
+  // request of a frame wins). False, with the errors logged, when the scene
+  // is unknown or its file is bad; the current scene stays.
+  bool loadScene(int number);
+  bool loadScene(std::string_view name);
+  bool loadScene(std::shared_ptr<const SceneDesc> scene);
+  // Builds a scene at once, outside the frame (start-up, tests).
+  void loadSceneNow(std::shared_ptr<const SceneDesc> scene);
+  int activeSceneNumber() const { return sceneNumber_; }
+  const std::string& activeSceneName() const { return sceneName_; }
+  bool sceneLoadPending() const { return pendingScene_ != nullptr; }
+
+  // ---- modules --------------------------------------------------------
+  template <class T>
+  T& module() {
+    auto it = modules_.find(typeid(T));
+    if (it != modules_.end()) return *static_cast<T*>(it->second);
+    auto m = std::make_unique<T>(*this);
+    T* raw = m.get();
+    addModule(typeid(T), std::move(m));
+    return *raw;
+  }
+  template <class T>
+  T* findModule() const {
+    auto it = modules_.find(typeid(T));
+    return it == modules_.end() ? nullptr : static_cast<T*>(it->second);
+  }
+  // Services without frame hooks (localization, prefs, ads): any type.
+  template <class T>
+  void setService(std::shared_ptr<T> s) {
+    services_[typeid(T)] = std::shared_ptr<void>(s, s.get());
+  }
+  template <class T>
+  T* service() const {
+    auto it = services_.find(typeid(T));
+    return it == services_.end() ? nullptr : static_cast<T*>(it->second.get());
+  }
+
+  // ---- internal (components and objects) ------------------------------
+  void registerComponent(SceneComponent* c);
+  void unregisterComponent(SceneComponent* c);
+  void queueStart(SceneComponent* c);
+  void ensureStarted(SceneComponent* c);
+  // Recomputes active-in-hierarchy below `o` and runs the hooks that follow:
+  // awake (first activation), then onEnable, for all that became active;
+  // onDisable (and the end of their routines) for all that stopped being so.
+  void refreshActivation(SceneObject* o);
+  void activateComponent(SceneComponent* c);
+  uint64_t nextObjectSeq() { return ++objectSeq_; }
+  uint64_t nextComponentSeq() { return ++componentSeq_; }
+
+ private:
+  struct PhaseList {
+    uint32_t hook;
+    std::vector<SceneComponent*> items;  // sorted by orderKey; null = removed
+    std::vector<SceneComponent*> added;
+    bool dirty = false;
+  };
+  void addModule(std::type_index t, std::unique_ptr<RuntimeModule> m);
+  void runStarts();
+  void runPhase(PhaseList& list, void (SceneComponent::*hook)());
+  void mergePhase(PhaseList& list);
+  void fixedSteps();
+  void endOfFrame();
+  void processDestroys();
+  void destroyNow(SceneObject* o);
+  void applySceneLoad();
+  void unloadScene();
+  void buildScene(const SceneDesc& scene);
+  struct BuildContext;
+  SceneObject* buildObject(const ObjectDesc& d, SceneObject* parent, BuildContext& ctx);
+  void resolveReferences(BuildContext& ctx);
+  void activateBuilt(const std::vector<SceneObject*>& roots);
+  void deactivate(SceneObject* o);
+  SceneObject* newObject(std::string name, SceneObject* parent);
+
+  Time time_;
+  Random random_;
+  MainThreadQueue mainThread_;
+  RoutineScheduler routines_;
+  std::shared_ptr<Content> content_;
+
+  std::vector<SceneObject*> objects_;  // creation order; owned via owned_
+  std::vector<std::unique_ptr<SceneObject>> owned_;
+  std::vector<SceneComponent*> startQueue_;
+  PhaseList fixedList_{kHookFixedUpdate}, updateList_{kHookUpdate}, lateList_{kHookLateUpdate};
+  std::vector<Ref<SceneObject>> pendingDestroyObjects_;
+  std::vector<Ref<SceneComponent>> pendingDestroyComponents_;
+  std::vector<std::pair<double, Ref<SceneObject>>> delayedDestroys_;
+
+  std::unordered_map<std::type_index, RuntimeModule*> modules_;
+  std::vector<std::unique_ptr<RuntimeModule>> moduleList_;
+  std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
+
+  std::shared_ptr<const SceneDesc> pendingScene_;
+  int pendingSceneNumber_ = -1;
+  int sceneNumber_ = -1;
+  std::string sceneName_;
+  double fixedAccumulator_ = 0;
+  double fixedTime_ = 0;
+  uint64_t objectSeq_ = 0, componentSeq_ = 0;
+  bool inFrame_ = false;
+  bool tearingDown_ = false;
+};
+
+}  // namespace eng
