@@ -34,6 +34,24 @@ function(game_library name dir)
   game_mark_library(${name})
 endfunction()
 
+# game_library_flat(NAME DIR [DEPS ...]): the same with only the .cpp files
+# directly in DIR, for folders whose subfolders build libraries of their own
+# (e.g. a model in platform/render and its OpenGL drawing in
+# platform/render/gl). Subfolders with a CMakeLists.txt are added.
+function(game_library_flat name dir)
+  file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  game_link(${name} PUBLIC ${ARGN})
+  game_mark_library(${name})
+  file(GLOB subdirs LIST_DIRECTORIES true ${dir}/*)
+  foreach(sub ${subdirs})
+    if(IS_DIRECTORY ${sub} AND EXISTS ${sub}/CMakeLists.txt)
+      add_subdirectory(${sub})
+    endif()
+  endforeach()
+endfunction()
+
 # Every library made with game_library, in the order they were declared.
 function(game_all_libraries out)
   get_property(libs GLOBAL PROPERTY GAME_ALL_LIBRARIES)

@@ -1,0 +1,32 @@
+#include "platform/scene/Camera.h"
+
+#include <cmath>
+
+#include "platform/math/Mathf.h"
+#include "platform/scene/Reflection.h"
+#include "platform/scene/Runtime.h"
+
+namespace eng {
+
+ENG_COMPONENT(Camera) {
+  t.field("fieldOfView", &Camera::fieldOfView, "vertical field of view [deg, 1..179]")
+      .field("nearClipPlane", &Camera::nearClipPlane, "near plane [m, > 0]")
+      .field("farClipPlane", &Camera::farClipPlane, "far plane [m, > near]")
+      .field("depth", &Camera::depth, "draw order");
+}
+
+Camera* Camera::main(const Runtime& runtime) {
+  for (auto* o : runtime.allObjects())
+    if (o->activeInHierarchy() && !o->destroyed() && o->compareTag("MainCamera"))
+      for (auto* c : o->getComponents<Camera>())
+        if (c->enabled()) return c;
+  return nullptr;
+}
+
+Vec3 Camera::viewportDirection(float vx, float vy, float aspect) const {
+  float h = std::tan(fieldOfView * 0.5f * mathf::kDeg2Rad);
+  Vec3 local{(vx * 2 - 1) * h * aspect, (vy * 2 - 1) * h, 1};
+  return object().transformDirection(local).normalized();
+}
+
+}  // namespace eng

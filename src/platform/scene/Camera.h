@@ -1,0 +1,25 @@
+#pragma once
+// A camera: what the renderer draws from and what game code aims with. The
+// main camera is the first active, enabled camera on an object tagged
+// "MainCamera".
+#include "platform/math/Vec3.h"
+#include "platform/scene/SceneComponent.h"
+
+namespace eng {
+
+class Camera : public SceneComponent {
+ public:
+  float fieldOfView = 60;    // vertical [deg, 1..179]
+  float nearClipPlane = 0.3f;  // [m, > 0]
+  float farClipPlane = 1000;   // [m, > near]
+  float depth = 0;             // draw order; higher draws later
+
+  // The first active, enabled camera on an object tagged "MainCamera", or
+  // null.
+  static Camera* main(const Runtime& runtime);
+  // World direction through a viewport point (0..1, 0..1, origin bottom
+  // left) for an aspect ratio width / height.
+  Vec3 viewportDirection(float vx, float vy, float aspect) const;
+};
+
+}  // namespace eng
