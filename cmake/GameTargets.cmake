@@ -58,10 +58,10 @@ function(game_all_libraries out)
   set(${out} ${libs} PARENT_SCOPE)
 endfunction()
 
-# game_test(NAME DIR LIBS...): one GoogleTest binary of every *_test.cpp under
+# game_test(NAME DIR LIBS...): one GoogleTest binary of every .cpp under
 # DIR, with the shared test support and the given libraries.
 function(game_test name dir)
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*_test.cpp)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE test_support GTest::gtest GTest::gmock)
   game_link(${name} PRIVATE ${ARGN})

@@ -100,8 +100,15 @@ void Runtime::refreshActivation(SceneObject* o) {
     deactivate(o);
     return;
   }
+  activateBatch({o});
+}
+
+void Runtime::activateBatch(const std::vector<SceneObject*>& roots) {
   std::vector<SceneObject*> objs;
-  collectBecomingActive(o, objs);
+  for (auto* r : roots) {
+    bool parentActive = r->parent_ ? r->parent_->activeInHierarchy_ : true;
+    if (parentActive && !r->activeInHierarchy_) collectBecomingActive(r, objs);
+  }
   std::vector<Ref<SceneComponent>> comps;
   for (auto* ob : objs) {
     ob->activeInHierarchy_ = true;
@@ -513,9 +520,7 @@ void Runtime::resolveReferences(BuildContext& ctx) {
   }
 }
 
-void Runtime::activateBuilt(const std::vector<SceneObject*>& roots) {
-  for (auto* r : roots) refreshActivation(r);
-}
+void Runtime::activateBuilt(const std::vector<SceneObject*>& roots) { activateBatch(roots); }
 
 void Runtime::buildScene(const SceneDesc& scene) {
   BuildContext ctx;

@@ -183,6 +183,7 @@ class Runtime {
   SceneObject* buildObject(const ObjectDesc& d, SceneObject* parent, BuildContext& ctx);
   void resolveReferences(BuildContext& ctx);
   void activateBuilt(const std::vector<SceneObject*>& roots);
+  void activateBatch(const std::vector<SceneObject*>& roots);
   void deactivate(SceneObject* o);
   SceneObject* newObject(std::string name, SceneObject* parent);
 

@@ -1,5 +1,0 @@
-#include <gtest/gtest.h>
-
-#include "SceneFixture.h"
-
-TEST(Smoke, Builds) { eng::test::SceneFixture f; f.step(); }

@@ -1,0 +1,47 @@
+#pragma once
+// Components that write what happens to them into one shared trace.
+#include <string>
+#include <vector>
+
+#include "platform/scene/Reflection.h"
+#include "platform/scene/Runtime.h"
+#include "platform/scene/SceneEvent.h"
+
+namespace eng::test {
+
+std::vector<std::string>& trace();
+
+// Records every hook as "<label>.<hook>".
+class Recorder : public SceneComponent {
+ public:
+  std::string label = "r";
+  int hits = 0;
+  float lastFloat = 0;
+  std::string lastText;
+  Ref<SceneObject> buddy;
+  Ref<Recorder> buddyRecorder;
+  SceneEvent onPoke;
+  std::vector<int> numbers;
+
+  void awake() override { trace().push_back(label + ".awake"); }
+  void onEnable() override { trace().push_back(label + ".onEnable"); }
+  void start() override { trace().push_back(label + ".start"); }
+  void fixedUpdate() override { trace().push_back(label + ".fixedUpdate"); }
+  void update() override { trace().push_back(label + ".update"); }
+  void lateUpdate() override { trace().push_back(label + ".lateUpdate"); }
+  void onDisable() override { trace().push_back(label + ".onDisable"); }
+  void onDestroy() override { trace().push_back(label + ".onDestroy"); }
+
+  void Hit() { ++hits; }
+  void HitWith(float amount) {
+    ++hits;
+    lastFloat = amount;
+  }
+  void Say(const std::string& text) { lastText = text; }
+  void Poke() { onPoke.invoke(); }
+};
+
+// Runs early, to show execution order per class.
+class EarlyRecorder : public Recorder {};
+
+}  // namespace eng::test
