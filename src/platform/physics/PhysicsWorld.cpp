@@ -1,0 +1,1 @@
+// Placeholder while the world is written.
