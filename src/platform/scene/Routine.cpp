@@ -92,6 +92,7 @@ RoutineHandle RoutineScheduler::start(SceneComponent* owner, std::string name, R
   RoutineRecord& r = records_[index];
   r.handle = h;
   r.owner = owner;
+  r.orderKey = owner ? owner->orderKey_ : 0;
   r.name = std::move(name);
   h.promise().scheduler = this;
   h.promise().record = index;
@@ -130,8 +131,7 @@ void RoutineScheduler::finish(uint32_t index) {
   for (auto [wi, wg] : r.waiters)
     if (valid(wi, wg) && records_[wi].wait == RoutineRecord::Wait::Routine) {
       records_[wi].wait = RoutineRecord::Wait::Frame;
-      records_[wi].wakeFrame = next;
-      frameQueue_.push({next, records_[wi].seq, wi, wg});
+      scheduleFrame(next, wi);
     }
   r.handle.destroy();
   releaseRecord(index);
@@ -196,11 +196,17 @@ void RoutineScheduler::waitTime(uint32_t index, double seconds) {
   timeQueue_.push({r.wakeTime, r.seq, index, r.generation});
 }
 
-void RoutineScheduler::waitFrames(uint32_t index, int64_t frames) {
+void RoutineScheduler::scheduleFrame(int64_t frame, uint32_t index) {
   RoutineRecord& r = records_[index];
   r.wait = RoutineRecord::Wait::Frame;
-  r.wakeFrame = time_.frameCount() + std::max<int64_t>(frames, 1);
-  frameQueue_.push({r.wakeFrame, r.seq, index, r.generation});
+  r.wakeFrame = frame;
+  FrameEntry e{frame, r.seq, index, r.generation};
+  if (frame - time_.frameCount() < kWheel) wheel_[frame & (kWheel - 1)].push_back(e);
+  else farFrames_.push(e);
+}
+
+void RoutineScheduler::waitFrames(uint32_t index, int64_t frames) {
+  scheduleFrame(time_.frameCount() + std::max<int64_t>(frames, 1), index);
 }
 
 void RoutineScheduler::waitCondition(uint32_t index, std::function<bool()> condition) {
@@ -222,19 +228,31 @@ void RoutineScheduler::resumeDue() {
   const double now = time_.now();
   const int64_t frame = time_.frameCount();
   due_.clear();
-  auto owns = [&](uint32_t i) { return records_[i].owner ? records_[i].owner->orderKey_ : 0; };
+  auto owns = [&](uint32_t i) { return records_[i].orderKey; };
   while (!timeQueue_.empty() && timeQueue_.top().time <= now) {
     TimeEntry e = timeQueue_.top();
     timeQueue_.pop();
     if (valid(e.index, e.generation) && records_[e.index].wait == RoutineRecord::Wait::Time)
       due_.push_back({owns(e.index), e.seq, e.index, e.generation});
   }
-  while (!frameQueue_.empty() && frameQueue_.top().frame <= frame) {
-    FrameEntry e = frameQueue_.top();
-    frameQueue_.pop();
+  auto takeFrame = [&](const FrameEntry& e) {
     if (valid(e.index, e.generation) && records_[e.index].wait == RoutineRecord::Wait::Frame &&
         records_[e.index].wakeFrame == e.frame)
       due_.push_back({owns(e.index), e.seq, e.index, e.generation});
+  };
+  {
+    std::vector<FrameEntry>& bucket = wheel_[frame & (kWheel - 1)];
+    size_t keep = 0;
+    for (const FrameEntry& e : bucket) {
+      if (e.frame <= frame) takeFrame(e);
+      else bucket[keep++] = e;
+    }
+    bucket.resize(keep);
+  }
+  while (!farFrames_.empty() && farFrames_.top().frame <= frame) {
+    FrameEntry e = farFrames_.top();
+    farFrames_.pop();
+    takeFrame(e);
   }
   if (!conditions_.empty()) {
     // Due condition waits leave the list; one that is still false goes back.
@@ -246,10 +264,20 @@ void RoutineScheduler::resumeDue() {
     }
     conditions_.resize(keep);
   }
-  if (due_.size() > 1)
-    std::sort(due_.begin(), due_.end(),
-              [](const Due& a, const Due& b) { return a.key != b.key ? a.key < b.key : a.seq < b.seq; });
-  for (const Due& d : due_) {
+  auto before = [](const Due& a, const Due& b) { return a.key != b.key ? a.key < b.key : a.seq < b.seq; };
+  // Buckets usually come out in the order they were resumed last time.
+  if (due_.size() > 1 && !std::is_sorted(due_.begin(), due_.end(), before)) std::sort(due_.begin(), due_.end(), before);
+  for (size_t k = 0, n = due_.size(); k < n; ++k) {
+    // Records, frames and owners are scattered: fetch ahead, in two stages.
+    if (k + 8 < n) __builtin_prefetch(&records_[due_[k + 8].index]);
+    if (k + 4 < n) {
+      const RoutineRecord& ahead = records_[due_[k + 4].index];
+      if (ahead.live) {
+        __builtin_prefetch(ahead.handle.address());
+        __builtin_prefetch(ahead.owner);
+      }
+    }
+    const Due& d = due_[k];
     // Cancelled (or restarted) earlier in this phase: skip.
     if (!valid(d.index, d.generation) || records_[d.index].cancelled) continue;
     RoutineRecord& r = records_[d.index];

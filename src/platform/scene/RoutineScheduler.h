@@ -3,6 +3,7 @@
 // phase 6, by owner execution order, owner creation order, then start order.
 #include <cstdint>
 #include <functional>
+#include <array>
 #include <queue>
 #include <string>
 #include <vector>
@@ -16,17 +17,20 @@ class Time;
 
 struct RoutineRecord {
   enum class Wait : uint8_t { None, Time, Frame, Condition, Routine };
+  // Hot: read on every resume (one cache line).
   Routine::Handle handle;
-  SceneComponent* owner = nullptr;
-  std::string name;
-  uint64_t seq = 0;
   uint32_t generation = 1;
   bool live = false;
   bool executing = false;
   bool cancelled = false;
   Wait wait = Wait::None;
-  double wakeTime = 0;
   int64_t wakeFrame = 0;
+  double wakeTime = 0;
+  uint64_t seq = 0;
+  uint64_t orderKey = 0;  // the owner's, taken at start (it never changes)
+  SceneComponent* owner = nullptr;
+  // Cold.
+  std::string name;
   std::function<bool()> condition;
   std::vector<std::pair<uint32_t, uint32_t>> waiters;  // (index, generation)
 };
@@ -92,7 +96,12 @@ class RoutineScheduler {
   std::vector<RoutineRecord> records_;
   std::vector<uint32_t> free_;
   std::priority_queue<TimeEntry, std::vector<TimeEntry>, std::greater<>> timeQueue_;
-  std::priority_queue<FrameEntry, std::vector<FrameEntry>, std::greater<>> frameQueue_;
+  // Frame waits go into a wheel of buckets by frame (most waits are a frame
+  // or a few); waits past the wheel's reach wait in a heap.
+  static constexpr int64_t kWheel = 256;
+  void scheduleFrame(int64_t frame, uint32_t index);
+  std::vector<FrameEntry> wheel_[kWheel];
+  std::priority_queue<FrameEntry, std::vector<FrameEntry>, std::greater<>> farFrames_;
   std::vector<std::pair<uint32_t, uint32_t>> conditions_;
   std::vector<Due> due_;
   uint64_t nextSeq_ = 1;

@@ -20,6 +20,7 @@ Runtime::~Runtime() {
   // Objects first: their disable and destroy hooks still talk to modules.
   std::vector<SceneObject*> rootsNow = roots();
   for (auto* r : rootsNow) destroyNow(r);
+  compactObjects();
   owned_.clear();
   objects_.clear();
   while (!moduleList_.empty()) moduleList_.pop_back();
@@ -225,8 +226,13 @@ void Runtime::runPhase(PhaseList& l, void (SceneComponent::*hook)()) {
   mergePhase(l);
   // Indexing, not iterators: new components wait in `added` and removed ones
   // become null, so the vector never moves while it is walked.
+  // Components are scattered on the heap; fetching a few ahead hides most
+  // of the miss on each one's flags.
+  constexpr size_t kAhead = 8;
+  SceneComponent** items = l.items.data();
   for (size_t i = 0, n = l.items.size(); i < n; ++i) {
-    SceneComponent* c = l.items[i];
+    if (i + kAhead < n) __builtin_prefetch(items[i + kAhead]);
+    SceneComponent* c = items[i];
     if (c && c->enabled_ && c->activeInHierarchy_ && c->started_) (c->*hook)();
   }
 }
@@ -345,6 +351,7 @@ void Runtime::processDestroys() {
     for (auto& r : objs)
       if (SceneObject* o = r.get()) destroyNow(o);
   }
+  compactObjects();
 }
 
 static void collectSubtree(SceneObject* o, std::vector<SceneObject*>& out) {
@@ -371,11 +378,17 @@ void Runtime::destroyNow(SceneObject* o) {
   o->parent_ = nullptr;
   for (auto* ob : subtree)
     for (auto& c : ob->components_) unregisterComponent(c.get());
-  // Free in one sweep; hooks above may still have looked at the subtree.
-  std::unordered_map<const SceneObject*, bool> doomed;
-  for (auto* ob : subtree) doomed[ob] = true;
-  std::erase_if(objects_, [&](SceneObject* x) { return doomed.count(x) > 0; });
-  std::erase_if(owned_, [&](const std::unique_ptr<SceneObject>& x) { return doomed.count(x.get()) > 0; });
+  // Freed in one sweep later (compactObjects): hooks of other destroys in
+  // the same pass may still look at this subtree.
+  for (auto* ob : subtree) ob->freed_ = true;
+  needsCompaction_ = true;
+}
+
+void Runtime::compactObjects() {
+  if (!needsCompaction_) return;
+  needsCompaction_ = false;
+  std::erase_if(objects_, [](SceneObject* x) { return x->freed_; });
+  std::erase_if(owned_, [](const std::unique_ptr<SceneObject>& x) { return x->freed_; });
 }
 
 // ---- scenes -----------------------------------------------------------------
@@ -420,6 +433,7 @@ void Runtime::unloadScene() {
   for (size_t i = 0; i < moduleList_.size(); ++i) moduleList_[i]->sceneUnloading();
   for (auto* r : roots())
     if (!r->surviveLoads_) destroyNow(r);
+  compactObjects();
   startQueue_.clear();
   delayedDestroys_.clear();
 }

@@ -176,6 +176,7 @@ class Runtime {
   void endOfFrame();
   void processDestroys();
   void destroyNow(SceneObject* o);
+  void compactObjects();
   void applySceneLoad();
   void unloadScene();
   void buildScene(const SceneDesc& scene);
@@ -214,6 +215,7 @@ class Runtime {
   uint64_t objectSeq_ = 0, componentSeq_ = 0;
   bool inFrame_ = false;
   bool tearingDown_ = false;
+  bool needsCompaction_ = false;
 };
 
 }  // namespace eng

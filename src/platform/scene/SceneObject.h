@@ -185,6 +185,7 @@ class SceneObject : public Handled {
   bool destroyRequested_ = false;
   bool surviveLoads_ = false;
   bool everActive_ = false;
+  bool freed_ = false;  // destroyed; deleted at the runtime's next sweep
 
   SceneObject* parent_ = nullptr;
   std::vector<SceneObject*> children_;
