@@ -9,6 +9,7 @@
 
 #include "Options.h"
 #include "platform/core/Log.h"
+#include "platform/prefs/PrefsStore.h"
 #include "platform/scene/Content.h"
 #include "platform/scene/Runtime.h"
 
@@ -96,6 +97,7 @@ int main(int argc, char** argv) {
 
   eng::Runtime runtime(opt.seed);
   runtime.setContent(content);
+  runtime.setService(std::make_shared<eng::PrefsStore>(eng::PrefsStore::defaultPath("lastlight", opt.dataDir)));
   constexpr double kStep = 1.0 / 61.0;
   runtime.time().setFixedDeltaTime(float(kStep));
   runtime.loadSceneNow(scene);
