@@ -25,7 +25,9 @@ std::string gameBinary() {
 
 GameRun runGame(const std::string& args) {
   GameRun r;
-  std::string cmd = gameBinary() + " " + args + " 2>&1";
+  // Never touch the user's own preferences.
+  static const std::string dataDir = (fs::temp_directory_path() / ("game-data-" + std::to_string(::getpid()))).string();
+  std::string cmd = gameBinary() + " --data-dir " + dataDir + " " + args + " 2>&1";
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return r;
   std::array<char, 4096> buf;
@@ -43,7 +45,10 @@ class GameBinary : public ::testing::Test {
     dir = fs::temp_directory_path() / ("game-bin-" + std::to_string(::getpid()));
     fs::create_directories(dir);
   }
-  void TearDown() override { fs::remove_all(dir); }
+  void TearDown() override {
+    fs::remove_all(dir);
+    fs::remove_all(fs::temp_directory_path() / ("game-data-" + std::to_string(::getpid())));
+  }
   std::string write(const std::string& name, const std::string& text) {
     fs::path p = dir / name;
     std::ofstream(p) << text;
