@@ -36,6 +36,7 @@ void SceneObject::setActive(bool active) {
 void SceneObject::markTransformDirty() {
   worldDirty_ = true;
   ++transformVersion_;
+  ++poseEpoch_;
   for (auto* c : children_) c->markTransformDirty();
 }
 

@@ -76,6 +76,9 @@ class SceneObject : public Handled {
   // Bumped whenever the world pose of this object changes (also through a
   // parent), so physics can resync only what moved.
   uint64_t transformVersion() const { return transformVersion_; }
+  // Bumped whenever any object's world pose changes (process-wide), so a
+  // module can tell in O(1) that nothing moved since it last looked.
+  static uint64_t poseEpoch() { return poseEpoch_; }
 
   // ---- hierarchy ------------------------------------------------------
   SceneObject* parent() const { return parent_; }
@@ -197,6 +200,7 @@ class SceneObject : public Handled {
   mutable Quat worldRotation_;
   mutable Vec3 worldScale_ = Vec3::one();
   uint64_t transformVersion_ = 1;
+  static inline uint64_t poseEpoch_ = 1;
 
   std::vector<std::unique_ptr<SceneComponent>> components_;
 };
