@@ -299,8 +299,10 @@ class TypeBuilder {
  public:
   explicit TypeBuilder(TypeInfo& info) : info_(info) {}
 
-  template <class M>
-  TypeBuilder& field(std::string name, M T::*member, std::string doc = {}) {
+  // Members of T or of one of its bases.
+  template <class M, class B>
+    requires std::is_base_of_v<B, T>
+  TypeBuilder& field(std::string name, M B::*member, std::string doc = {}) {
     using V = std::remove_cv_t<M>;
     FieldInfo f;
     f.name = std::move(name);
@@ -315,15 +317,17 @@ class TypeBuilder {
     return *this;
   }
 
-  template <class R>
-  TypeBuilder& op(std::string name, R (T::*fn)()) {
+  template <class R, class C>
+    requires std::is_base_of_v<C, T>
+  TypeBuilder& op(std::string name, R (C::*fn)()) {
     return addOp(std::move(name), 0, {}, [fn](SceneComponent& c, std::span<const Value>) {
       (static_cast<T&>(c).*fn)();
       return true;
     });
   }
-  template <class R, class A>
-  TypeBuilder& op(std::string name, R (T::*fn)(A)) {
+  template <class R, class C, class A>
+    requires std::is_base_of_v<C, T>
+  TypeBuilder& op(std::string name, R (C::*fn)(A)) {
     using P = std::remove_cvref_t<A>;
     return addOp(std::move(name), 1, {ValueTraits<P>::kind}, [fn](SceneComponent& c, std::span<const Value> a) {
       P p{};
@@ -332,8 +336,9 @@ class TypeBuilder {
       return true;
     });
   }
-  template <class R, class A, class B>
-  TypeBuilder& op(std::string name, R (T::*fn)(A, B)) {
+  template <class R, class C, class A, class B>
+    requires std::is_base_of_v<C, T>
+  TypeBuilder& op(std::string name, R (C::*fn)(A, B)) {
     using P = std::remove_cvref_t<A>;
     using Q = std::remove_cvref_t<B>;
     return addOp(std::move(name), 2, {ValueTraits<P>::kind, ValueTraits<Q>::kind},
@@ -346,7 +351,9 @@ class TypeBuilder {
                  });
   }
 
-  TypeBuilder& routine(std::string name, Routine (T::*fn)()) {
+  template <class C>
+    requires std::is_base_of_v<C, T>
+  TypeBuilder& routine(std::string name, Routine (C::*fn)()) {
     info_.routines.push_back({std::move(name), [fn](SceneComponent& c) { return (static_cast<T&>(c).*fn)(); }});
     return *this;
   }
