@@ -52,6 +52,9 @@ class AudioSource : public SceneComponent {
   // The clip or a one-shot is audible (paused does not count).
   bool isPlaying() const;
   bool isPaused() const { return paused_; }
+  // The clip itself (not a one-shot) is under way: from Play until Stop or
+  // the clip's end, paused or not.
+  bool clipActive() const { return playing_; }
   // Playhead in the clip [s, 0..length].
   float time() const { return float(time_); }
   double timeExact() const { return time_; }
