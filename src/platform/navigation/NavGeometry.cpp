@@ -1,0 +1,11 @@
+#include "platform/navigation/NavGeometry.h"
+
+#include "platform/scene/Reflection.h"
+
+namespace eng {
+
+ENG_COMPONENT(NavGeometry) {
+  t.field("area", &NavGeometry::area, "area of the marked colliders, by name (\"Walkable\", \"Not Walkable\", ...)");
+}
+
+}  // namespace eng
