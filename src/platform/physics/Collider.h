@@ -25,6 +25,7 @@ namespace eng {
 class RigidBody;
 class PhysicsWorld;
 struct ColliderEntry;  // the world's record of a collider (Bullet side)
+struct PhysicsWorldImpl;
 
 // Layer masks: one bit per layer.
 constexpr uint32_t kAllLayers = 0xffffffffu;
@@ -75,7 +76,8 @@ class Collider : public SceneComponent {
   bool containsPoint(Vec3 p) const;
   // Appends the surface as world-space triangles (boxes 12, spheres and
   // capsules a coarse mesh, meshes their triangles); indices point into
-  // `vertices`, three per triangle, counter-clockwise seen from outside.
+  // `vertices`, three per triangle, wound so that (b - a) x (c - a) points
+  // out of the shape.
   void appendWorldTriangles(std::vector<Vec3>& vertices, std::vector<int>& indices) const;
 
   // Shape parameters in world space (scale applied); for the world and
@@ -99,9 +101,12 @@ class Collider : public SceneComponent {
  protected:
   // Local-space shape before scale, for the world-shape computation.
   virtual void localShape(WorldShape& s) const = 0;
+  PhysicsWorld* physicsWorld() const { return world_; }
+  ColliderEntry* entryRecord() const { return entry_; }
 
  private:
   friend class PhysicsWorld;
+  friend struct PhysicsWorldImpl;
   ColliderEntry* entry_ = nullptr;  // set while registered with the world
   PhysicsWorld* world_ = nullptr;
 };

@@ -40,6 +40,7 @@ namespace eng {
 
 class RigidBody;
 class CharacterController;
+struct PhysicsWorldImpl;
 
 enum class QueryTriggers { Collide, Ignore };
 
@@ -150,12 +151,13 @@ class PhysicsWorld : public RuntimeModule {
   void removeBody(RigidBody& b);
   // Runs a body's pending field changes now (before a call on it).
   void syncBody(RigidBody& b);
-  struct Impl;
-  Impl& impl() { return *impl_; }
+  // The Bullet side, for the physics sources only.
+  PhysicsWorldImpl& impl() { return *impl_; }
+  const PhysicsWorldImpl& impl() const { return *impl_; }
 
  private:
   Runtime& runtime_;
-  std::unique_ptr<Impl> impl_;
+  std::unique_ptr<PhysicsWorldImpl> impl_;
 };
 
 // The physics world of a component's runtime.

@@ -18,6 +18,7 @@ namespace eng {
 
 class PhysicsWorld;
 struct BodyEntry;  // the world's record of a body (Bullet side)
+struct PhysicsWorldImpl;
 
 // How AddForce and friends apply their argument.
 enum class ForceMode {
@@ -95,6 +96,7 @@ class RigidBody : public SceneComponent {
 
  private:
   friend class PhysicsWorld;
+  friend struct PhysicsWorldImpl;
   BodyEntry* entry_ = nullptr;  // set while in the world
   PhysicsWorld* world_ = nullptr;
   // Kept while out of the world, so a deactivated body resumes its motion.

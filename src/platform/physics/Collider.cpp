@@ -1,0 +1,397 @@
+// Colliders: registration with the type registry, joining and leaving the
+// world, and the shape geometry the world, the navigation builder and the
+// debug overlay share (world shape, bounds, closest point, triangles).
+#include "platform/physics/Collider.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/Log.h"
+#include "platform/math/Mathf.h"
+#include "platform/physics/CharacterController.h"
+#include "platform/physics/ColliderGeometry.h"
+#include "platform/physics/Physics.h"
+#include "platform/physics/RigidBody.h"
+#include "platform/scene/Reflection.h"
+#include "platform/scene/Runtime.h"
+
+namespace eng {
+
+namespace {
+
+template <class T>
+void colliderFields(TypeBuilder<T>& t) {
+  t.field("center", &T::center, "shape offset in local space [m]")
+      .field("isTrigger", &T::isTrigger, "reports overlaps, never pushes");
+}
+
+}  // namespace
+
+ENG_COMPONENT(BoxCollider) {
+  colliderFields(t);
+  t.field("size", &BoxCollider::size, "edge lengths in local space [m, > 0]");
+}
+ENG_COMPONENT(SphereCollider) {
+  colliderFields(t);
+  t.field("radius", &SphereCollider::radius, "radius [m, > 0]");
+}
+ENG_COMPONENT(CapsuleCollider) {
+  colliderFields(t);
+  t.field("radius", &CapsuleCollider::radius, "radius [m, > 0]")
+      .field("height", &CapsuleCollider::height, "end to end, caps included [m, >= 2 radius]")
+      .field("direction", &CapsuleCollider::direction, "axis: 0 x, 1 y, 2 z");
+}
+ENG_COMPONENT(MeshCollider) {
+  colliderFields(t);
+  t.field("vertices", &MeshCollider::vertices, "local space [m]")
+      .field("indices", &MeshCollider::indices, "three per triangle into vertices");
+}
+
+// ---- lifecycle --------------------------------------------------------------
+
+Collider::~Collider() {
+  if (world_) world_->removeCollider(*this);
+}
+
+void Collider::onEnable() { physics(*this).addCollider(*this); }
+
+void Collider::onDisable() {
+  if (world_) world_->removeCollider(*this);
+}
+
+int Collider::layer() const { return object().layer(); }
+
+RigidBody* Collider::attachedRigidBody() const {
+  if (dynamic_cast<const CharacterController*>(this)) return nullptr;
+  for (SceneObject* o = &object(); o; o = o->parent())
+    for (auto* b : o->getComponents<RigidBody>())
+      if (b->isActiveAndEnabled()) return b;
+  return nullptr;
+}
+
+bool Collider::isStatic() const {
+  if (dynamic_cast<const CharacterController*>(this)) return false;
+  return attachedRigidBody() == nullptr;
+}
+
+// ---- shapes -----------------------------------------------------------------
+
+void BoxCollider::localShape(WorldShape& s) const {
+  s.kind = ColliderShape::Box;
+  s.halfExtents = size * 0.5f;
+}
+void SphereCollider::localShape(WorldShape& s) const {
+  s.kind = ColliderShape::Sphere;
+  s.radius = radius;
+}
+void CapsuleCollider::localShape(WorldShape& s) const {
+  s.kind = ColliderShape::Capsule;
+  s.radius = radius;
+  s.axis = direction;
+  s.halfHeight = height * 0.5f;  // end to end for now; worldShape takes the caps off
+}
+void MeshCollider::localShape(WorldShape& s) const { s.kind = ColliderShape::Mesh; }
+
+namespace {
+
+float finiteOr(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
+Vec3 absVec(Vec3 v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
+
+// Smallest dimension we hand to the world: Bullet misbehaves on zero.
+constexpr float kMinDimension = 1e-4f;
+
+}  // namespace
+
+Collider::WorldShape Collider::worldShape() const {
+  WorldShape s;
+  localShape(s);
+  const SceneObject& o = object();
+  Vec3 scale = absVec(o.lossyScale());
+  s.position = o.transformPoint(center);
+  // A character's capsule stays upright whatever way its object turns.
+  s.rotation = dynamic_cast<const CharacterController*>(this) ? Quat::identity() : o.rotation();
+  switch (s.kind) {
+    case ColliderShape::Box: {
+      Vec3 he = absVec(s.halfExtents);
+      he = Vec3::scale(he, scale);
+      s.halfExtents = {std::max(finiteOr(he.x, 0.5f), kMinDimension), std::max(finiteOr(he.y, 0.5f), kMinDimension),
+                       std::max(finiteOr(he.z, 0.5f), kMinDimension)};
+      break;
+    }
+    case ColliderShape::Sphere: {
+      float m = std::max({scale.x, scale.y, scale.z});
+      s.radius = std::max(finiteOr(std::fabs(s.radius), 0.5f) * m, kMinDimension);
+      break;
+    }
+    case ColliderShape::Capsule: {
+      int axis = s.axis;
+      if (axis < 0 || axis > 2) axis = 1;
+      s.axis = axis;
+      float along = scale[axis];
+      float across = std::max(scale[(axis + 1) % 3], scale[(axis + 2) % 3]);
+      s.radius = std::max(finiteOr(std::fabs(s.radius), 0.5f) * across, kMinDimension);
+      float half = finiteOr(std::fabs(s.halfHeight), 1.0f) * along;
+      s.halfHeight = std::max(half - s.radius, 0.0f);
+      break;
+    }
+    case ColliderShape::Mesh:
+      break;
+  }
+  return s;
+}
+
+namespace {
+
+Vec3 capsuleAxis(const Collider::WorldShape& s) {
+  Vec3 a;
+  a[s.axis] = 1;
+  return s.rotation * a;
+}
+
+Vec3 closestOnSegment(Vec3 p, Vec3 a, Vec3 b) {
+  Vec3 ab = b - a;
+  float len2 = ab.sqrMagnitude();
+  if (len2 <= 0) return a;
+  float t = std::clamp(Vec3::dot(p - a, ab) / len2, 0.0f, 1.0f);
+  return a + ab * t;
+}
+
+// Nearest point of triangle abc to p (Ericson, Real-Time Collision Detection 5.1.5).
+Vec3 closestOnTriangle(Vec3 p, Vec3 a, Vec3 b, Vec3 c) {
+  Vec3 ab = b - a, ac = c - a, ap = p - a;
+  float d1 = Vec3::dot(ab, ap), d2 = Vec3::dot(ac, ap);
+  if (d1 <= 0 && d2 <= 0) return a;
+  Vec3 bp = p - b;
+  float d3 = Vec3::dot(ab, bp), d4 = Vec3::dot(ac, bp);
+  if (d3 >= 0 && d4 <= d3) return b;
+  float vc = d1 * d4 - d3 * d2;
+  if (vc <= 0 && d1 >= 0 && d3 <= 0) return a + ab * (d1 / (d1 - d3));
+  Vec3 cp = p - c;
+  float d5 = Vec3::dot(ab, cp), d6 = Vec3::dot(ac, cp);
+  if (d6 >= 0 && d5 <= d6) return c;
+  float vb = d5 * d2 - d1 * d6;
+  if (vb <= 0 && d2 >= 0 && d6 <= 0) return a + ac * (d2 / (d2 - d6));
+  float va = d3 * d6 - d5 * d4;
+  if (va <= 0 && (d4 - d3) >= 0 && (d5 - d6) >= 0) return b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
+  float denom = 1.0f / (va + vb + vc);
+  return a + ab * (vb * denom) + ac * (vc * denom);
+}
+
+// Triangles of a mesh collider in world space; bad indices are skipped.
+template <class F>
+void forEachMeshTriangle(const MeshCollider& m, F&& f) {
+  const SceneObject& o = m.object();
+  int n = int(m.vertices.size());
+  for (size_t i = 0; i + 2 < m.indices.size(); i += 3) {
+    int i0 = m.indices[i], i1 = m.indices[i + 1], i2 = m.indices[i + 2];
+    if (i0 < 0 || i1 < 0 || i2 < 0 || i0 >= n || i1 >= n || i2 >= n) continue;
+    f(o.transformPoint(m.vertices[i0] + m.center), o.transformPoint(m.vertices[i1] + m.center),
+      o.transformPoint(m.vertices[i2] + m.center));
+  }
+}
+
+}  // namespace
+
+Bounds Collider::bounds() const {
+  WorldShape s = worldShape();
+  Bounds b{s.position, s.position};
+  switch (s.kind) {
+    case ColliderShape::Box: {
+      Vec3 ax = s.rotation * Vec3::right(), ay = s.rotation * Vec3::up(), az = s.rotation * Vec3::forward();
+      Vec3 e{std::fabs(ax.x) * s.halfExtents.x + std::fabs(ay.x) * s.halfExtents.y + std::fabs(az.x) * s.halfExtents.z,
+             std::fabs(ax.y) * s.halfExtents.x + std::fabs(ay.y) * s.halfExtents.y + std::fabs(az.y) * s.halfExtents.z,
+             std::fabs(ax.z) * s.halfExtents.x + std::fabs(ay.z) * s.halfExtents.y + std::fabs(az.z) * s.halfExtents.z};
+      return {s.position - e, s.position + e};
+    }
+    case ColliderShape::Sphere:
+      return {s.position - Vec3::one() * s.radius, s.position + Vec3::one() * s.radius};
+    case ColliderShape::Capsule: {
+      Vec3 a = s.position + capsuleAxis(s) * s.halfHeight, c = s.position - capsuleAxis(s) * s.halfHeight;
+      Vec3 r = Vec3::one() * s.radius;
+      return {Vec3::min(a, c) - r, Vec3::max(a, c) + r};
+    }
+    case ColliderShape::Mesh: {
+      bool first = true;
+      forEachMeshTriangle(static_cast<const MeshCollider&>(*this), [&](Vec3 a, Vec3 bb, Vec3 c) {
+        if (first) b = {a, a};
+        first = false;
+        b.encapsulate(a);
+        b.encapsulate(bb);
+        b.encapsulate(c);
+      });
+      return b;
+    }
+  }
+  return b;
+}
+
+namespace geometry {
+
+Vec3 closest(const Collider::WorldShape& s, Vec3 p) {
+  switch (s.kind) {
+    case ColliderShape::Box: {
+      Vec3 l = s.rotation.inverse() * (p - s.position);
+      Vec3 c{std::clamp(l.x, -s.halfExtents.x, s.halfExtents.x), std::clamp(l.y, -s.halfExtents.y, s.halfExtents.y),
+             std::clamp(l.z, -s.halfExtents.z, s.halfExtents.z)};
+      return s.position + s.rotation * c;
+    }
+    case ColliderShape::Sphere: {
+      Vec3 d = p - s.position;
+      float m = d.magnitude();
+      return m <= s.radius ? p : s.position + d * (s.radius / m);
+    }
+    case ColliderShape::Capsule: {
+      Vec3 ax = capsuleAxis(s);
+      Vec3 q = closestOnSegment(p, s.position - ax * s.halfHeight, s.position + ax * s.halfHeight);
+      Vec3 d = p - q;
+      float m = d.magnitude();
+      return m <= s.radius ? p : q + d * (s.radius / m);
+    }
+    case ColliderShape::Mesh:
+      break;
+  }
+  return p;
+}
+
+bool contains(const Collider::WorldShape& s, Vec3 p) {
+  constexpr float kEps = 1e-5f;
+  switch (s.kind) {
+    case ColliderShape::Box: {
+      Vec3 l = s.rotation.inverse() * (p - s.position);
+      return std::fabs(l.x) <= s.halfExtents.x + kEps && std::fabs(l.y) <= s.halfExtents.y + kEps &&
+             std::fabs(l.z) <= s.halfExtents.z + kEps;
+    }
+    case ColliderShape::Sphere:
+      return (p - s.position).sqrMagnitude() <= (s.radius + kEps) * (s.radius + kEps);
+    case ColliderShape::Capsule: {
+      Vec3 ax = capsuleAxis(s);
+      Vec3 q = closestOnSegment(p, s.position - ax * s.halfHeight, s.position + ax * s.halfHeight);
+      return (p - q).sqrMagnitude() <= (s.radius + kEps) * (s.radius + kEps);
+    }
+    case ColliderShape::Mesh:
+      return false;
+  }
+  return false;
+}
+
+}  // namespace geometry
+
+Vec3 Collider::closestPoint(Vec3 p) const {
+  WorldShape s = worldShape();
+  if (s.kind != ColliderShape::Mesh) return geometry::closest(s, p);
+  Vec3 best = p;
+  float bestD = INFINITY;
+  forEachMeshTriangle(static_cast<const MeshCollider&>(*this), [&](Vec3 a, Vec3 b, Vec3 c) {
+    Vec3 q = closestOnTriangle(p, a, b, c);
+    float d = (q - p).sqrMagnitude();
+    if (d < bestD) {
+      bestD = d;
+      best = q;
+    }
+  });
+  return best;
+}
+
+bool Collider::containsPoint(Vec3 p) const { return geometry::contains(worldShape(), p); }
+
+// ---- triangles ----------------------------------------------------------------
+
+namespace {
+
+// A sphere swept along `axis` by +-halfHeight (a capsule; 0 gives a sphere),
+// as rings of latitude: coarse on purpose, navigation only needs the hull.
+void appendRoundTriangles(const Collider::WorldShape& s, std::vector<Vec3>& v, std::vector<int>& idx) {
+  constexpr int kSlices = 12, kStacks = 6;  // stacks per hemisphere pair, even
+  Vec3 ax = capsuleAxis(s);
+  // Two axes across the capsule, following the shape's rotation.
+  Vec3 u, w;
+  {
+    Vec3 a, b;
+    a[(s.axis + 1) % 3] = 1;
+    b[(s.axis + 2) % 3] = 1;
+    u = s.rotation * a;
+    w = s.rotation * b;
+  }
+  int base = int(v.size());
+  // Rings from the bottom pole to the top pole; the middle ring is doubled
+  // for capsules (one per hemisphere).
+  std::vector<std::pair<float, float>> rings;  // (offset along axis, ring radius)
+  for (int i = 1; i < kStacks; ++i) {
+    float phi = -mathf::kPi / 2 + mathf::kPi * float(i) / kStacks;
+    float off = std::sin(phi) * s.radius;
+    float rad = std::cos(phi) * s.radius;
+    if (i < kStacks / 2) off -= s.halfHeight;
+    else if (i > kStacks / 2) off += s.halfHeight;
+    else {
+      if (s.halfHeight > 0) {
+        rings.push_back({-s.halfHeight, rad});
+        off = s.halfHeight;
+      }
+    }
+    rings.push_back({off, rad});
+  }
+  Vec3 bottom = s.position - ax * (s.halfHeight + s.radius);
+  Vec3 top = s.position + ax * (s.halfHeight + s.radius);
+  v.push_back(bottom);
+  for (auto& [off, rad] : rings)
+    for (int j = 0; j < kSlices; ++j) {
+      float t = 2 * mathf::kPi * float(j) / kSlices;
+      v.push_back(s.position + ax * off + (u * std::cos(t) + w * std::sin(t)) * rad);
+    }
+  v.push_back(top);
+  int ringCount = int(rings.size());
+  auto at = [&](int ring, int j) { return base + 1 + ring * kSlices + (j % kSlices); };
+  // Winding: u x w = axis for a right-handed frame, so (ring j, ring j+1,
+  // next ring) runs counter-clockwise seen from outside.
+  for (int j = 0; j < kSlices; ++j) idx.insert(idx.end(), {base, at(0, j + 1), at(0, j)});
+  for (int r = 0; r + 1 < ringCount; ++r)
+    for (int j = 0; j < kSlices; ++j) {
+      idx.insert(idx.end(), {at(r, j), at(r, j + 1), at(r + 1, j + 1)});
+      idx.insert(idx.end(), {at(r, j), at(r + 1, j + 1), at(r + 1, j)});
+    }
+  int topIndex = base + 1 + ringCount * kSlices;
+  for (int j = 0; j < kSlices; ++j) idx.insert(idx.end(), {topIndex, at(ringCount - 1, j), at(ringCount - 1, j + 1)});
+}
+
+}  // namespace
+
+void Collider::appendWorldTriangles(std::vector<Vec3>& vertices, std::vector<int>& indices) const {
+  WorldShape s = worldShape();
+  switch (s.kind) {
+    case ColliderShape::Box: {
+      int base = int(vertices.size());
+      for (int i = 0; i < 8; ++i) {
+        Vec3 l{(i & 1) ? s.halfExtents.x : -s.halfExtents.x, (i & 2) ? s.halfExtents.y : -s.halfExtents.y,
+               (i & 4) ? s.halfExtents.z : -s.halfExtents.z};
+        vertices.push_back(s.position + s.rotation * l);
+      }
+      // Two triangles per face, counter-clockwise seen from outside
+      // (corner bit 0 = +x, bit 1 = +y, bit 2 = +z).
+      static const int kFaces[12][3] = {{0, 2, 3}, {0, 3, 1},   // -z
+                                        {4, 5, 7}, {4, 7, 6},   // +z
+                                        {0, 4, 6}, {0, 6, 2},   // -x
+                                        {1, 3, 7}, {1, 7, 5},   // +x
+                                        {0, 1, 5}, {0, 5, 4},   // -y
+                                        {2, 6, 7}, {2, 7, 3}};  // +y
+      for (auto& f : kFaces) indices.insert(indices.end(), {base + f[0], base + f[1], base + f[2]});
+      break;
+    }
+    case ColliderShape::Sphere:
+      s.axis = 1;
+      s.halfHeight = 0;
+      appendRoundTriangles(s, vertices, indices);
+      break;
+    case ColliderShape::Capsule:
+      appendRoundTriangles(s, vertices, indices);
+      break;
+    case ColliderShape::Mesh:
+      forEachMeshTriangle(static_cast<const MeshCollider&>(*this), [&](Vec3 a, Vec3 b, Vec3 c) {
+        int base = int(vertices.size());
+        vertices.insert(vertices.end(), {a, b, c});
+        indices.insert(indices.end(), {base, base + 1, base + 2});
+      });
+      break;
+  }
+}
+
+}  // namespace eng
