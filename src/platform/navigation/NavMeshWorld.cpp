@@ -19,6 +19,7 @@
 #include "platform/navigation/NavMeshDetour.h"
 #include "platform/navigation/NavMeshSettings.h"
 #include "platform/physics/Collider.h"
+#include "platform/physics/RigidBody.h"
 #include "platform/scene/SceneObject.h"
 
 namespace eng {
@@ -64,6 +65,17 @@ bool linkInput(SceneObject* o, NavLink& l, bool enabled, NavLinkInput& li) {
   return true;
 }
 
+// Collider::isStatic() only sees bodies that are active and enabled, and at
+// scene load (sceneBuilt) nothing is active yet: an enabled RigidBody up the
+// hierarchy makes the collider a moving one all the same.
+bool staticCollider(const Collider& c) {
+  if (!c.isStatic()) return false;
+  for (const SceneObject* o = &c.object(); o; o = o->parent())
+    for (const RigidBody* b : o->getComponents<RigidBody>())
+      if (b->enabled()) return false;
+  return true;
+}
+
 NavGeometry* markingGeometry(SceneObject* o) {
   for (; o; o = o->parent())
     for (NavGeometry* g : o->getComponents<NavGeometry>())
@@ -100,7 +112,7 @@ void NavMeshWorld::collectScene(NavMeshInput& input, NavMeshBuildSettings& setti
       continue;
     }
     for (Collider* c : o->getComponents<Collider>()) {
-      if (!c->enabled() || c->isTrigger || !c->isStatic()) continue;
+      if (!c->enabled() || c->isTrigger || !staticCollider(*c)) continue;
       NavGeometry* g = markingGeometry(o);
       if (!g) continue;
       int area = navAreaFromName(g->area);
