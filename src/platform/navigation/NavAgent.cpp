@@ -432,10 +432,27 @@ void NavAgent::writeTransform(Vec3 facing, float dt) {
   }
 }
 
+void NavAgent::checkSettings() {
+  // A bad value (from a scene or from code) is logged once, when it is seen,
+  // and replaced by the default.
+  auto fix = [&](float& v, float def, bool zeroAllowed, const char* name) {
+    if (std::isfinite(v) && (v > 0 || (zeroAllowed && v == 0))) return;
+    log::error("NavAgent on \"{}\": {} {} is out of range, using {}", object().name(), name, v, def);
+    v = def;
+  };
+  fix(speed, 3.5f, true, "speed");
+  fix(angularSpeed, 120, true, "angularSpeed");
+  fix(acceleration, 8, false, "acceleration");
+  fix(stoppingDistance, 0, true, "stoppingDistance");
+  fix(radius, 0.5f, false, "radius");
+  fix(height, 2, false, "height");
+}
+
 void NavAgent::update() { step(time().deltaTime()); }
 
 void NavAgent::step(float dt) {
   if (!isActiveAndEnabled()) return;
+  checkSettings();
   State& s = *s_;
   NavMeshWorld& w = world();
   w.ensureBuilt();
@@ -479,6 +496,7 @@ void NavAgent::step(float dt) {
 }
 
 void NavAgent::onEnable() {
+  checkSettings();
   world().addAgent(this);
   place(object().position(), true);
 }

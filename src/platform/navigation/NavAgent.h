@@ -101,6 +101,7 @@ class NavAgent : public SceneComponent {
  private:
   struct State;
   NavMeshWorld& world() const;
+  void checkSettings();
   bool place(Vec3 position, bool warnWhenOff);
   bool plan();
   void dropPath();

@@ -268,3 +268,18 @@ TEST_F(Agent, WithUpdatePositionOffItOnlyPlans) {
   step();
   EXPECT_NEAR(a->remainingDistance(), 6, 0.1f);
 }
+
+TEST_F(Agent, BadSettingsAreLoggedAndReplaced) {
+  useLevel(plainFloor());
+  NavAgent* a = agent({0, 0, 0}, "Npc");
+  a->acceleration = 0;
+  a->speed = -2;
+  ASSERT_TRUE(a->setDestination({0, 0, 5}));
+  step();
+  EXPECT_TRUE(log().contains("NavAgent on \"Npc\": acceleration 0 is out of range, using 8", LogLevel::Error));
+  EXPECT_TRUE(log().contains("NavAgent on \"Npc\": speed -2 is out of range, using 3.5", LogLevel::Error));
+  EXPECT_TRUE(runUntil([&] { return a->remainingDistance() <= 0.01f; }, 4));
+  EXPECT_FALSE(a->setDestination({NAN, 0, 0}));
+  EXPECT_TRUE(log().contains("NavAgent on \"Npc\": destination (NaN, 0, 0) is not a point, ignored", LogLevel::Error))
+      << log().dump();
+}

@@ -226,3 +226,42 @@ TEST_F(NavMesh, NewSourcesMarkTheMeshForARebuildBeforeTheNextQuery) {
   EXPECT_TRUE(log().contains("NavAreaVolume on \"Pond\": unknown navigation area \"Lava\", using \"Walkable\"",
                              LogLevel::Error));
 }
+
+TEST_F(NavMesh, LinkOfAnInactiveObjectOpensWhenItIsActivated) {
+  useLevel(gapLevel());
+  NavLink* jump = link({0, 0, 0}, {0, 0, -1.5f}, {0, 0, 1.5f}, "Jump");
+  jump->object().setActive(false);
+  ASSERT_TRUE(nav().build());
+  uint64_t generation = nav().generation();
+  NavPath path;
+  nav().calculatePath({0, 0, -3}, {0, 0, 3}, kAllNavAreas, path);
+  EXPECT_GT(path.length(), 16);
+  jump->object().setActive(true);
+  nav().calculatePath({0, 0, -3}, {0, 0, 3}, kAllNavAreas, path);
+  EXPECT_LT(path.length(), 7);
+  EXPECT_EQ(nav().generation(), generation);
+}
+
+TEST_F(NavMesh, DebugDataShowsTheSurfaceLinksAndAgentPaths) {
+  NavMeshInput in = gapLevel();
+  in.volumes.push_back({{-5, 0, -5}, {1.5f, 1, 1.5f}, Quat::identity(), navarea::kWater});
+  useLevel(in);
+  link({0, 0, 0}, {0, 0, -1.5f}, {0, 0, 1.5f}, "Jump")->setEnabled(false);
+  SceneObject* o = create("Walker");
+  o->setPosition({0, 0, -6});
+  auto* a = o->addComponent<NavAgent>();
+  ASSERT_TRUE(a->setDestination({0, 0, 6}));
+
+  NavDebugData d = nav().debugData();
+  ASSERT_FALSE(d.triangles.empty());
+  EXPECT_EQ(d.triangles.size(), d.triangleAreas.size() * 3);
+  EXPECT_NE(std::find(d.triangleAreas.begin(), d.triangleAreas.end(), navarea::kWater), d.triangleAreas.end());
+  for (Vec3 v : d.triangles) EXPECT_NEAR(v.y, 0, 0.2f);
+  ASSERT_EQ(d.links.size(), 1u);
+  EXPECT_EQ(d.links[0].area, navarea::kJump);
+  EXPECT_FALSE(d.links[0].enabled);
+  ASSERT_EQ(d.agentPaths.size(), 1u);
+  EXPECT_EQ(d.agentPaths[0].agent.get(), o);
+  ASSERT_GE(d.agentPaths[0].corners.size(), 3u);  // over the bridge
+  EXPECT_LT(flatDistance(d.agentPaths[0].corners.back(), {0, 0, 6}), 0.05f);
+}
