@@ -93,11 +93,13 @@ class LocalizationService : public std::enable_shared_from_this<LocalizationServ
   // The text, or the entry key when missing (logged once per miss while a
   // locale is selected; with none selected every string reads as its key).
   std::string translate(std::string_view table, std::string_view entry) const;
+  // A locale's tables by its exact code (tools that check coverage); null
+  // when there is no such locale.
+  const Tables* tablesOf(std::string_view code) const;
 
  private:
   void complete();
   void notify();
-  const Tables* tablesOf(std::string_view code) const;
 
   std::vector<Locale> locales_;
   std::map<std::string, Tables, std::less<>> tables_;  // by exact code

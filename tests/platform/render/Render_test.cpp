@@ -1,0 +1,144 @@
+// The render model: renderers and their material copies, primitive and
+// triangle meshes, lights from scene files, and the eyelid blink.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "SceneFixture.h"
+#include "platform/render/EyelidBlink.h"
+#include "platform/render/Light.h"
+#include "platform/render/Renderer.h"
+
+using namespace eng;
+
+namespace {
+struct Render : ::testing::Test, test::SceneFixture {};
+}  // namespace
+
+TEST_F(Render, ARendererCopiesItsSharedMaterialOnceWhenAskedForItsOwn) {
+  auto shared = std::make_shared<Material>(Shader("Standard"));
+  shared->setColor("_TintColor", Color4::red());
+  Renderer* a = create("A")->addComponent<Renderer>();
+  Renderer* b = create("B")->addComponent<Renderer>();
+  a->setSharedMaterial(shared);
+  b->setSharedMaterial(shared);
+  Material* own = a->material();
+  ASSERT_NE(own, nullptr);
+  EXPECT_NE(own, shared.get());
+  EXPECT_EQ(own->getColor("_TintColor"), Color4::red()) << "the copy starts equal";
+  own->setColor(Color4::green());
+  own->setFloat("_Blink", 1);
+  EXPECT_EQ(shared->color(), Color4::white()) << "the shared one and its other users are untouched";
+  EXPECT_EQ(b->drawnMaterial(), shared.get());
+  EXPECT_EQ(a->drawnMaterial(), own);
+  EXPECT_EQ(a->material(), own);
+  EXPECT_EQ(a->materialCopies(), 1);
+
+  a->setSharedMaterial(std::make_shared<Material>(Shader("Unlit/Color")));
+  EXPECT_FALSE(a->hasOwnMaterial()) << "a new shared material drops the old copy";
+  EXPECT_EQ(a->material()->shader.name, "Unlit/Color");
+}
+
+TEST_F(Render, MaterialsComeFromTheRenderersFieldsAndAnEmptyShaderMeansNone) {
+  ASSERT_TRUE(loadJson(R"({"objects": [
+    {"name": "Crate", "components": [{"type": "Renderer", "fields": {
+       "mesh": "box", "shader": "Custom/Blink", "color": [0.5, 0.25, 1], "mainTextureScale": [2, 3, 0],
+       "shadowCasting": "shadowsOnly", "visible": true}}]},
+    {"name": "Ghost", "components": [{"type": "Renderer", "fields": {"shader": ""}}]}
+  ]})")) << (errors.empty() ? "" : errors[0].text());
+  Renderer* crate = rt().find("Crate")->getComponent<Renderer>();
+  Material* m = crate->sharedMaterial();
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->shader.name, "Custom/Blink");
+  EXPECT_EQ(m->color(), Color4(0.5f, 0.25f, 1));
+  EXPECT_FLOAT_EQ(m->mainTextureScale.y, 3);
+  EXPECT_FALSE(crate->isVisible()) << "shadows only";
+  EXPECT_TRUE(crate->castsShadows());
+  Renderer* ghost = rt().find("Ghost")->getComponent<Renderer>();
+  EXPECT_FALSE(ghost->hasMaterial());
+  EXPECT_EQ(ghost->material(), nullptr);
+}
+
+TEST_F(Render, NamedFieldValuesAreCheckedAndBadTrianglesAreLogged) {
+  loadJson(R"({"objects": [{"name": "X", "components": [{"type": "Light", "fields": {"type": "laser"}}]}]})");
+  EXPECT_TRUE(log().contains("Field \"type\" of Light on \"X\" could not take its value", LogLevel::Error))
+      << "an unknown name is an error: " << log().dump();
+  EXPECT_EQ(rt().find("X")->getComponent<Light>()->type, LightType::Point) << "and the default stays";
+  log().clear();
+  ASSERT_TRUE(loadJson(R"({"objects": [
+    {"name": "Lamp", "components": [{"type": "Light", "fields": {
+       "type": "spot", "color": [1, 0.5, 0], "intensity": 2, "range": 12, "spotAngle": 45,
+       "renderMode": "forcePixel", "shadows": "soft"}}]},
+    {"name": "Ramp", "components": [{"type": "Renderer", "fields": {
+       "mesh": "triangles", "vertices": [[0, 0, 0], [1, 0, 0], [0, 1, 0]], "triangles": [0, 1, 3]}}]}
+  ]})"));
+  Light* l = rt().find("Lamp")->getComponent<Light>();
+  EXPECT_EQ(l->type, LightType::Spot);
+  EXPECT_EQ(l->renderMode, LightRenderMode::ForcePixel);
+  EXPECT_EQ(l->shadows, LightShadows::Soft);
+  EXPECT_FLOAT_EQ(l->spotAngle, 45);
+  EXPECT_TRUE(l->isLit());
+  l->setEnabled(false);
+  EXPECT_FALSE(l->isLit());
+  Renderer* ramp = rt().find("Ramp")->getComponent<Renderer>();
+  EXPECT_FALSE(ramp->meshValid());
+  EXPECT_TRUE(log().contains("Renderer on \"Ramp\": the triangle mesh has 3 indices for 3 vertices (need whole "
+                             "triangles of indices below the vertex count); it is not drawn",
+                             LogLevel::Error))
+      << log().dump();
+}
+
+// ---- eyelid blink ---------------------------------------------------------------
+
+TEST_F(Render, ABlinkShutsThenOpensAndCallsBackAtEachMoment) {
+  auto* b = create("camera")->addComponent<EyelidBlink>();
+  std::vector<std::string> events;
+  b->Blink([&] { events.push_back("shut@" + std::to_string(b->closedAmount())); },
+           [&] { events.push_back("open@" + std::to_string(b->closedAmount())); });
+  EXPECT_TRUE(b->blinking());
+  simulate(0.05);
+  EXPECT_GT(b->closedAmount(), 0);
+  EXPECT_LT(b->closedAmount(), 1);
+  EXPECT_TRUE(events.empty());
+  simulate(0.07);
+  EXPECT_EQ(events, std::vector<std::string>{"shut@1.000000"});
+  simulate(0.4);
+  EXPECT_EQ(events, (std::vector<std::string>{"shut@1.000000", "open@0.000000"}));
+  EXPECT_FALSE(b->blinking());
+  EXPECT_EQ(b->blinksPlayed(), 1);
+}
+
+TEST_F(Render, ABlinkAskedForDuringOneJoinsItAndNoCallbackIsLost) {
+  auto* b = create("camera")->addComponent<EyelidBlink>();
+  int shut = 0, open = 0;
+  b->Blink([&] { ++shut; }, [&] { ++open; });
+  simulate(0.05);
+  b->Blink([&] { ++shut; }, [&] { ++open; });  // before shut: joins it
+  simulate(0.1);
+  EXPECT_EQ(shut, 2);
+  b->Blink([&] { ++shut; }, [&] { ++open; });  // past shut: its shut callback at once
+  EXPECT_EQ(shut, 3);
+  simulate(0.5);
+  EXPECT_EQ(open, 3);
+  EXPECT_EQ(b->blinksPlayed(), 1);
+
+  // Cut short: the pending callbacks still run and the lids open.
+  b->Blink([&] { ++shut; }, [&] { ++open; });
+  step();
+  b->object().setActive(false);
+  EXPECT_EQ(shut, 4);
+  EXPECT_EQ(open, 4);
+  EXPECT_EQ(b->closedAmount(), 0);
+  // Asked for while inactive: logged, callbacks run at once.
+  b->Blink([&] { ++shut; }, [&] { ++open; });
+  EXPECT_EQ(open, 5);
+  EXPECT_TRUE(log().contains("EyelidBlink on \"camera\" is not active: no blink", LogLevel::Warning));
+}
+
+TEST_F(Render, TheBlinkIsCallableFromSceneEvents) {
+  SceneObject* cam = create("camera");
+  auto* b = cam->addComponent<EyelidBlink>();
+  EXPECT_EQ(cam->sendMessage("Blink"), 1);
+  EXPECT_TRUE(b->blinking());
+}
