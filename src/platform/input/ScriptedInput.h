@@ -1,0 +1,56 @@
+#pragma once
+// A source that plays back a timetable of controls, on the runtime's
+// unscaled clock (bullet time and pause do not stretch a script):
+//   tap(b, t)            press at t for one frame
+//   hold(b, t, seconds)  held from t for `seconds`
+//   setAxis(a, t, seconds, value)
+// A press shorter than a frame is still seen for one frame, so a script
+// means the same at any frame rate.
+//
+// Scripts also come as text, one entry a line ('#' starts a comment):
+//   <time> tap <button>
+//   <time> hold <button> <seconds>
+//   <time> axis <axis> <value> <seconds>
+// e.g. "0.5 axis moveY 1 2" walks forward from 0.5 s for 2 s.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/input/InputSource.h"
+
+namespace eng {
+
+class ScriptedInput : public InputSource {
+ public:
+  ScriptedInput& tap(Button b, double at) { return hold(b, at, 0); }
+  ScriptedInput& hold(Button b, double at, double seconds);
+  ScriptedInput& setAxis(Axis a, double at, double seconds, float value);
+  void clear() { buttons_.clear(); axes_.clear(); }
+
+  // Appends the entries of a text script. False, with one message per bad
+  // line in `errors` ("line 3: unknown button \"jmp\""), when any line is
+  // bad; then nothing of the script is added.
+  bool parse(std::string_view text, std::vector<std::string>& errors);
+
+  // Time after which the script holds nothing more.
+  double endTime() const;
+
+  void poll(double now, InputState& out) override;
+
+ private:
+  struct Press {
+    Button button;
+    double from, to;
+    bool seen = false;
+  };
+  struct AxisSpan {
+    Axis axis;
+    double from, to;
+    float value;
+    bool seen = false;
+  };
+  std::vector<Press> buttons_;
+  std::vector<AxisSpan> axes_;
+};
+
+}  // namespace eng

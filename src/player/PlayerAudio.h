@@ -1,0 +1,50 @@
+#pragma once
+// Sounds the framework plays, as requests to the runtime's audio hook. The
+// audio layer installs an AudioHooks service that turns a request into a
+// real source; without one nothing plays. SoundRecorder keeps the requests
+// (tests and headless runs read what would have been heard).
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/math/Vec3.h"
+
+namespace eng {
+class Runtime;
+}
+
+namespace game {
+
+struct SoundPlay {
+  std::string clip;          // clip asset name; empty plays nothing
+  eng::Vec3 position;        // world position (ignored when spatialBlend is 0)
+  float volume = 1;          // [0..1]
+  float spatialBlend = 0;    // 0 two-dimensional .. 1 fully positional
+  float pitch = 1;
+  float minDistance = 1;     // [m]
+  float maxDistance = 500;   // [m]
+  std::string source;        // which player or NPC source plays it ("pain", "voice", ...)
+};
+
+class AudioHooks {
+ public:
+  virtual ~AudioHooks() = default;
+  virtual void play(const SoundPlay& sound) = 0;
+};
+
+class SoundRecorder : public AudioHooks {
+ public:
+  void play(const SoundPlay& sound) override { played.push_back(sound); }
+  int count(std::string_view clip) const {
+    int n = 0;
+    for (auto& s : played)
+      if (s.clip == clip) ++n;
+    return n;
+  }
+  std::vector<SoundPlay> played;
+};
+
+// Routes to the runtime's AudioHooks; an empty clip or no hook plays nothing.
+void playSound(eng::Runtime& runtime, const SoundPlay& sound);
+
+}  // namespace game

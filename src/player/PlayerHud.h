@@ -1,0 +1,47 @@
+#pragma once
+// The HUD model of the player: what the screen shows, as plain state the
+// renderer draws and tests read. The FPSPlayer and the inventory write it;
+// it fades the pain flash and hides timed help texts by itself. Optional
+// UI texts mirror the health readout when the canvas has them.
+#include <string>
+
+#include "platform/math/Color4.h"
+#include "platform/scene/Handle.h"
+#include "platform/scene/SceneComponent.h"
+#include "platform/ui/Text.h"
+
+namespace game {
+
+class PlayerHud : public eng::SceneComponent {
+ public:
+  // ---- health ---------------------------------------------------------
+  std::string healthText;                  // rounded hit points
+  eng::Color4 healthColor = eng::Color4::white();
+  eng::Ref<eng::Text> healthUiText, healthUiTextShadow;  // optional mirrors
+
+  // ---- crosshair and hit marker ----------------------------------------
+  bool crosshairVisible = true;
+  bool hitMarkerVisible = false;
+  float hitMarkerDuration = 0.3f;          // [s]
+
+  // ---- pain flash -----------------------------------------------------
+  eng::Color4 painFlash = eng::Color4::clear();  // full-screen tint; alpha fades
+  float painFadeSpeed = 1.5f;              // alpha lost per second [1/s, > 0]
+
+  // ---- help texts -----------------------------------------------------
+  std::string helpText;                    // empty: none shown
+  float helpTextHideTime = 0;              // unscaled time the text goes away
+
+  // ---- wave mode ------------------------------------------------------
+  bool waveVisible = false;
+
+  void SetHealth(const std::string& text, eng::Color4 color);
+  void FlashPain(eng::Color4 color);
+  // Shows `text` for `seconds` (<= 0: until replaced or cleared).
+  void ShowHelpText(const std::string& text, float seconds);
+  void ClearHelpText();
+
+  void update() override;
+};
+
+}  // namespace game

@@ -1,0 +1,174 @@
+#pragma once
+// The player's body in the world: movement on the physics character
+// controller. Sections of PlayerMotor.cpp:
+//   [stance]    stand, crouch and prone with headroom checks; camera height
+//   [ground]    walk, sprint (forward-only rule), jump, falling and its
+//               damage, moving platforms
+//   [water]     swimming in "Water" trigger volumes, breath and drowning
+//   [ladder]    climbing in "Ladder" trigger volumes
+//   [lean]      moving the lean object and its collider, kept out of walls
+//   [carry]     holding a physics object in front of the view and dropping it
+// Fields under "state" are what the weapons, the NPC perception and the
+// player body read; the settings above them come from the scene.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/math/Quat.h"
+#include "platform/math/Vec3.h"
+#include "platform/scene/Handle.h"
+#include "platform/scene/SceneComponent.h"
+
+namespace eng {
+class SceneObject;
+class Collider;
+class CharacterController;
+class RigidBody;
+}
+
+namespace game {
+
+class InputControl;
+class FPSPlayer;
+class PlayerCharacter;
+class SmoothMouseLook;
+
+class PlayerMotor : public eng::SceneComponent {
+ public:
+  // ---- settings: speeds [m/s] --------------------------------------------
+  float walkSpeed = 4;
+  float sprintSpeed = 7;
+  float crouchSpeed = 2;
+  float proneSpeed = 1;
+  float swimSpeed = 3;
+  float climbSpeed = 2.5f;
+  float backwardSpeedPerc = 0.7f;   // share of the speed walking backwards [0..1]
+  float strafeSpeedPerc = 0.85f;    // share of the speed strafing [0..1]
+  float inputSmoothSpeed = 8;       // move input smoothing [1/s]
+  float groundAcceleration = 40;    // [m/s2]
+  float airControl = 0.35f;         // share of the acceleration in the air [0..1]
+
+  // ---- settings: jumping and falling ---------------------------------------
+  float jumpSpeed = 5.2f;           // upward speed of a jump [m/s] (about 1.35 m)
+  float gravity = 18;               // [m/s2]; a little above earth's for a snappy jump
+  float maxFallSpeed = 40;          // [m/s]
+  float fallDamageThreshold = 5;    // falls shorter than this are free [m]
+  float fallDamageMultiplier = 6;   // hit points per metre beyond the threshold
+  float jumpDelay = 0.25f;          // between a landing and the next jump [s]
+
+  // ---- settings: stance ---------------------------------------------------
+  float standingHeight = 1.8f;      // capsule height [m]
+  float crouchHeight = 1.0f;
+  float proneHeight = 0.5f;
+  float standingCamHeight = 1.6f;   // eye above the feet standing [m]
+  float crouchCamHeight = 0.85f;
+  float proneCamHeight = 0.35f;
+  float camHeightSpeed = 9;         // eye height change rate [1/s]
+  float playerHeightMod = 0;        // added to heights and the use reach [m]
+
+  // ---- settings: lean ------------------------------------------------------
+  float leanDistance = 0.55f;       // sideways reach of a full lean [m]
+  float leanRoll = 14;              // camera roll at a full lean [deg]
+  float leanSpeed = 6;              // [1/s]
+  float leanColliderRadius = 0.25f; // [m]
+
+  // ---- settings: water and ladders -----------------------------------------
+  float holdBreathDuration = 15;    // [s] under water before drowning
+  float drownDamage = 10;           // per second once out of breath
+  float swimSurfaceOffset = 0.25f;  // eye above the surface where swimming stops diving [m]
+
+  // ---- settings: carrying -----------------------------------------------------
+  float maxCarryMass = 25;          // [kg]
+  float carryDistance = 1.4f;       // in front of the eye [m]
+  float carrySpeed = 12;            // how hard it follows [1/s]
+  float carryBreakDistance = 2.5f;  // lost when it snags this far from the hold point [m]
+  float throwSpeed = 6;             // [m/s] when thrown with the fire control
+
+  // ---- settings: rules and sounds ------------------------------------------------
+  bool forwardSprintOnly = true;    // sprint only with forward input
+  bool sprintReload = false;        // sprinting is allowed while reloading
+  bool JumpSoundActive = true;      // jump and landing sounds on
+  std::string jumpSound, landSound, fallDamageSound;  // clip names
+
+  // ---- state -----------------------------------------------------------
+  float inputX = 0, inputY = 0;     // smoothed strafe and forward input
+  bool moving = false, grounded = false, jumping = false;
+  bool crouched = false, prone = false, proneRisen = false;
+  bool swimming = false, climbing = false, holdingObject = false;
+  bool holdingBreath = false;       // the head is under water
+  bool sprintActive = false, cancelSprint = false;
+  bool hideWeapon = false;          // lowered out of view (also written by an empty weapon)
+  bool lowerGunForClimb = false, lowerGunForSwim = false;
+  float fallingDistance = 0;        // height fallen since leaving the ground [m]
+  float midPos = 1.6f;              // current eye height above the feet [m]
+  float moveSpeedMult = 1;          // written by bullet time
+  eng::Vec3 velocity;               // of the last move [m/s]
+
+  // The collision capsule (NPCs aim at its height x 0.25 above the position).
+  eng::Ref<eng::CharacterController> capsule;
+  eng::Ref<eng::SceneObject> leanObj;   // the leaning head; child of the player
+  eng::Ref<eng::Collider> leanCol;      // on leanObj; NPC sight target and damage relay
+  float leanAmt = 0;                    // -1 full left .. 1 full right
+  float dropTime = -16;                 // game time a carried object was last let go
+  float breathLeft = 15;                // [s]
+  eng::Ref<eng::RigidBody> heldBody;
+  eng::Ref<PlayerCharacter> PlayerCharacterComponent;  // the body registers here
+  eng::Ref<eng::SceneObject> PlayerCharacterObj;
+
+  // ---- operations -------------------------------------------------------
+  // The eye: feet + eye height, moved by the lean.
+  eng::Vec3 eyePosition() const;
+  eng::Vec3 feetPosition() const;
+  float capsuleHeight() const;
+  // Starts carrying `body` when it can be carried; whether it did.
+  bool PickUpObject(eng::RigidBody* body);
+  // Lets go of what is carried (recording the drop time); `throwIt` adds speed along the view.
+  void DropObject(bool throwIt = false);
+  // Moves the player at once (teleport), leaving stances and platforms.
+  void Teleport(eng::Vec3 feet, float yaw);
+  // Current fall start height (for tests and the HUD) [m].
+  float fallStartHeight() const { return fallStartY_; }
+
+  void awake() override;
+  void start() override;
+  void update() override;
+  void onTriggerEnter(eng::Collider& other) override;
+  void onTriggerExit(eng::Collider& other) override;
+  void onDisable() override;
+
+ private:
+  void link();
+  void updateStance(float dt);
+  void updateLean(float dt);
+  void updateWater(float dt);
+  void updateCarry(float dt);
+  void moveGround(float dt);
+  void moveSwim(float dt);
+  void moveClimb(float dt);
+  void applyPlatform();
+  void trackPlatform();
+  void land();
+  bool setStance(int stance);  // 0 stand, 1 crouch, 2 prone; false when blocked
+  float speedForStance() const;
+  eng::Vec3 viewForward() const;
+
+  eng::Ref<InputControl> input_;
+  eng::Ref<FPSPlayer> fps_;
+  eng::Ref<SmoothMouseLook> look_;
+  std::vector<eng::Ref<eng::Collider>> water_, ladders_;
+  eng::Vec3 horizontalVelocity_;
+  float verticalSpeed_ = 0;
+  float fallStartY_ = 0;
+  float lastLandTime_ = -16;
+  float lastDrownTick_ = 0;
+  float waterSurface_ = 0;
+  bool wasGrounded_ = false;
+  bool jumpQueued_ = false;
+  int stance_ = 0;
+  eng::Ref<eng::SceneObject> platform_;
+  eng::Vec3 platformLocal_;  // feet in the platform's space
+  float platformYaw_ = 0;
+  float lastEyeOffset_ = 0;
+};
+
+}  // namespace game

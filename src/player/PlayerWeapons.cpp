@@ -1,0 +1,209 @@
+#include "player/PlayerWeapons.h"
+
+#include <algorithm>
+
+#include "platform/core/Log.h"
+#include "platform/scene/Camera.h"
+#include "platform/scene/Reflection.h"
+#include "platform/scene/Runtime.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Text.h"
+#include "player/CameraControl.h"
+#include "player/FPSPlayer.h"
+#include "player/InputControl.h"
+#include "weapons/WeaponBehavior.h"
+
+namespace game {
+
+using namespace eng;
+
+ENG_COMPONENT(PlayerWeapons) {
+  t.field("weaponOrder", &PlayerWeapons::weaponOrder, "carried weapon objects; index = weaponNumber")
+      .field("firstWeapon", &PlayerWeapons::firstWeapon, "drawn at level start")
+      .field("maxWeapons", &PlayerWeapons::maxWeapons)
+      .field("switchDelay", &PlayerWeapons::switchDelay, "lowering plus raising [s]")
+      .field("loweredAngles", &PlayerWeapons::loweredAngles, "weapon angles while switched out [deg]")
+      .field("dropDistance", &PlayerWeapons::dropDistance, "[m]")
+      .field("grenadeWeapon", &PlayerWeapons::grenadeWeapon, "weaponOrder index of the grenades; 0 = none")
+      .field("WeaponsWheel", &PlayerWeapons::WeaponsWheel)
+      .field("wheelIcons", &PlayerWeapons::wheelIcons)
+      .field("GrenadeButton", &PlayerWeapons::GrenadeButton)
+      .field("grenadeAmmoText", &PlayerWeapons::grenadeAmmoText)
+      .field("ButtonSupressed", &PlayerWeapons::ButtonSupressed)
+      .field("shadeColor", &PlayerWeapons::shadeColor)
+      .field("sunLightObj", &PlayerWeapons::sunLightObj)
+      .field("waterMuzzleFlashColor", &PlayerWeapons::waterMuzzleFlashColor)
+      .op("StartSelect", &PlayerWeapons::StartSelect)
+      .op("CycleWeapon", &PlayerWeapons::CycleWeapon)
+      .op("DropCurrentWeapon", &PlayerWeapons::DropCurrentWeapon)
+      .op("WheelIconSelected", &PlayerWeapons::WheelIconSelected)
+      .executionOrder(-5);
+}
+
+void PlayerWeapons::link() {
+  if (!FPSPlayerComponent)
+    if (auto* cam = Camera::main(runtime()))
+      if (auto* cc = cam->object().getComponent<CameraControl>(); cc && cc->playerObj)
+        FPSPlayerComponent = cc->playerObj->getComponent<FPSPlayer>();
+  if (!FPSPlayerComponent)
+    if (auto* p = runtime().findWithTag("Player")) FPSPlayerComponent = p->getComponent<FPSPlayer>();
+  if (!input_ && FPSPlayerComponent) input_ = FPSPlayerComponent->object().getComponent<InputControl>();
+}
+
+WeaponBehavior* PlayerWeapons::weaponAt(int index, bool logMissing) const {
+  if (index < 0 || index >= int(weaponOrder.size())) {
+    if (logMissing)
+      log::warning("{}: PlayerWeapons has no weapon number {} (weaponOrder holds {}); the selection is skipped",
+                   object().name(), index, weaponOrder.size());
+    return nullptr;
+  }
+  auto* o = weaponOrder[size_t(index)].get();
+  auto* w = o ? o->getComponent<WeaponBehavior>() : nullptr;
+  if (!w && logMissing)
+    log::warning("{}: PlayerWeapons weaponOrder[{}] has no WeaponBehavior; the selection is skipped", object().name(),
+                 index);
+  return w;
+}
+
+float PlayerWeapons::levelLoadGrace() const { return float(time().timeSinceLevelLoad()); }
+
+void PlayerWeapons::countWeapons() {
+  totalWeapons = 0;
+  for (size_t i = 1; i < weaponOrder.size(); ++i)
+    if (auto* w = weaponAt(int(i), false); w && w->haveWeapon && w->addsToTotalWeaps) ++totalWeapons;
+}
+
+void PlayerWeapons::start() {
+  link();
+  for (size_t i = 0; i < weaponOrder.size(); ++i) {
+    if (auto* w = weaponAt(int(i), false)) {
+      w->weaponNumber = int(i);  // the position in the list is the number
+      w->object().setActive(false);
+    }
+  }
+  if (auto* hands = weaponAt(0, false)) hands->haveWeapon = true;
+  if (GrenadeButton && !grenadeAmmoText) grenadeAmmoText = GrenadeButton->getComponentInChildren<Text>(true);
+  countWeapons();
+  if (weaponOrder.empty()) {
+    log::warning("{}: PlayerWeapons has no weapons in weaponOrder; the player is unarmed", object().name());
+    return;
+  }
+  int first = firstWeapon;
+  if (auto* w = weaponAt(first); !w || !w->haveWeapon) first = 0;
+  startRoutine("SelectWeapon", SelectWeapon(first, false, false));
+  CheckListButtons();
+}
+
+void PlayerWeapons::StartSelect(int index) {
+  if (!weaponAt(index)) return;
+  stopRoutine("SelectWeapon");
+  startRoutine("SelectWeapon", SelectWeapon(index, false, false));
+}
+
+Routine PlayerWeapons::SelectWeapon(int index, bool isOffhandThrow, bool endOffhandThrow) {
+  WeaponBehavior* next = weaponAt(index);
+  if (!next) co_return;
+  if (!next->haveWeapon) {
+    log::info("{}: PlayerWeapons does not carry weapon number {} yet; the selection is skipped", object().name(), index);
+    co_return;
+  }
+  // Right after a level load the weapon comes up at once.
+  bool immediate = levelLoadGrace() < 2;
+  switching = true;
+  switchTime = time().time();
+  float half = std::max(0.0f, switchDelay) * 0.5f;
+  Ref<WeaponBehavior> nextRef = next;
+  Ref<WeaponBehavior> old = CurrentWeaponBehaviorComponent;
+  // A selection cut short earlier may have left other weapons out.
+  for (size_t i = 0; i < weaponOrder.size(); ++i)
+    if (auto* w = weaponAt(int(i), false); w && w != next && w != old.get()) w->object().setActive(false);
+
+  if (old && old.get() != next) {
+    old->CancelWeaponPull(true);
+    old->gunAnglesTarget = loweredAngles;
+    if (!immediate && old->object().activeInHierarchy()) co_await waitSeconds(half);
+    if (old) old->object().setActive(false);
+  }
+  if (!nextRef) {
+    switching = false;
+    co_return;
+  }
+  next = nextRef.get();
+  if (endOffhandThrow) offhandThrowActive = false;
+  next->isOffhandThrow = isOffhandThrow;
+  currentWeapon = index;
+  CurrentWeaponBehaviorComponent = next;
+  if (auto* fps = FPSPlayerComponent.get()) fps->WeaponBehaviorComponent = next;
+  next->gunAnglesTarget = Vec3::zero();
+  next->object().setActive(true);
+  next->InitializeWeapon();
+  next->UpdateSuppressedState();
+  if (!immediate) co_await waitSeconds(half);
+  switching = false;
+  countWeapons();
+  CheckGrenadeButton();
+  UpdateWheelIcons();
+  CheckListButtons();
+}
+
+void PlayerWeapons::CycleWeapon(int direction) {
+  int n = int(weaponOrder.size());
+  if (n == 0 || direction == 0) return;
+  int step = direction > 0 ? 1 : -1;
+  for (int k = 1; k < n; ++k) {
+    int i = ((currentWeapon + step * k) % n + n) % n;
+    if (auto* w = weaponAt(i, false); w && w->haveWeapon && w->cycleSelect) {
+      StartSelect(i);
+      return;
+    }
+  }
+}
+
+void PlayerWeapons::DropCurrentWeapon() {
+  WeaponBehavior* w = CurrentWeaponBehaviorComponent.get();
+  if (!w || w->weaponNumber == 0 || !w->droppable || switching) return;
+  if (w->weaponDropObj) {
+    Vec3 at = object().position() + object().forward() * dropDistance;
+    if (auto* cam = Camera::main(runtime())) at = cam->object().position() + cam->object().forward() * dropDistance;
+    runtime().instantiate(w->weaponDropObj, at, Quat::identity());
+  }
+  if (!w->dropWillDupe) w->haveWeapon = false;
+  countWeapons();
+  CycleWeapon(-1);
+  if (!w->haveWeapon && !isRoutineRunning("SelectWeapon")) StartSelect(0);
+}
+
+void PlayerWeapons::CheckGrenadeButton() {
+  WeaponBehavior* g = grenadeWeapon > 0 ? weaponAt(grenadeWeapon, false) : nullptr;
+  GrenadeWeaponBehaviorComponent = g;
+  if (auto* b = GrenadeButton.get()) b->setActive(g && g->ammo > 0);
+  if (auto* t = grenadeAmmoText.get(); t && g) t->text = std::to_string(g->ammo);
+}
+
+void PlayerWeapons::WheelIconSelected(int icon) { StartSelect(icon + 15); }
+
+void PlayerWeapons::UpdateWheelIcons() {
+  for (size_t i = 0; i < wheelIcons.size(); ++i)
+    if (auto* b = wheelIcons[i].get()) b->interactable = i < WeaponsWheel.size() && WeaponsWheel[i] && WeaponsWheel[i]->haveWeapon;
+}
+
+void PlayerWeapons::CheckListButtons() {
+  // The menu navigation's list of weapon buttons refreshes itself from the
+  // inventory here once it exists in the scene.
+}
+
+void PlayerWeapons::update() {
+  link();
+  FPSPlayer* fps = FPSPlayerComponent.get();
+  if (InputControl* in = input_.get(); in && !(fps && (fps->dead() || fps->paused))) {
+    if (!switching) {
+      if (in->nextWeaponPress) CycleWeapon(1);
+      else if (in->prevWeaponPress) CycleWeapon(-1);
+      else if (in->dropPress) DropCurrentWeapon();
+    }
+  }
+  CheckGrenadeButton();
+  UpdateWheelIcons();
+}
+
+}  // namespace game

@@ -1,0 +1,87 @@
+#pragma once
+// The inventory: the carried weapon objects in weaponOrder (index =
+// weaponNumber), exactly one of them active. Selecting lowers the weapon in
+// hand, swaps the objects and raises the new one (SelectWeapon, a routine);
+// next/previous cycling, dropping and the grenade and touch-control duties
+// live here too.
+#include <string>
+#include <vector>
+
+#include "platform/math/Color4.h"
+#include "platform/math/Vec3.h"
+#include "platform/scene/Handle.h"
+#include "platform/scene/SceneComponent.h"
+
+namespace eng {
+class SceneObject;
+class Button;
+class Text;
+}
+
+namespace game {
+
+class WeaponBehavior;
+class FPSPlayer;
+class InputControl;
+
+class PlayerWeapons : public eng::SceneComponent {
+ public:
+  // ---- settings -------------------------------------------------------
+  std::vector<eng::Ref<eng::SceneObject>> weaponOrder;  // index = weaponNumber
+  int firstWeapon = 0;             // drawn at level start
+  int maxWeapons = 10;             // carried weapons that count, hands excluded
+  float switchDelay = 0.45f;       // lowering plus raising [s]
+  eng::Vec3 loweredAngles{60, 0, 0};  // weapon angles while switched out [deg]
+  float dropDistance = 1;          // a dropped weapon lands this far ahead [m]
+
+  // ---- state ----------------------------------------------------------
+  int currentWeapon = 0;
+  eng::Ref<WeaponBehavior> CurrentWeaponBehaviorComponent;
+  bool switching = false;
+  float switchTime = -16;          // last weapon change started
+  float sprintSwitchTime = 0;      // last sprint pose change (written by the weapon)
+  bool displayingGrenade = false, pullGrenadeState = false, grenadeThrownState = false, offhandThrowActive = false;
+  int grenadeWeapon = 0;           // weaponOrder index of the grenades; 0 = none
+  eng::Ref<WeaponBehavior> GrenadeWeaponBehaviorComponent;
+  int totalWeapons = 0;            // carried weapons that count
+
+  // ---- touch controls and shading inputs -------------------------------------
+  std::vector<eng::Ref<WeaponBehavior>> WeaponsWheel;  // entry i: the weapon of wheel icon i
+  std::vector<eng::Ref<eng::Button>> wheelIcons;       // icon i; interactable follows haveWeapon
+  eng::Ref<eng::SceneObject> GrenadeButton, ButtonSupressed;
+  eng::Ref<eng::Text> grenadeAmmoText;
+  eng::Color4 shadeColor{0.5f, 0.5f, 0.5f, 1};
+  eng::Ref<eng::SceneObject> sunLightObj;
+  eng::Color4 waterMuzzleFlashColor{0.2f, 0.4f, 0.6f, 0.5f};
+
+  eng::Ref<FPSPlayer> FPSPlayerComponent;
+
+  // ---- operations -------------------------------------------------------
+  // Makes weaponOrder[index] current. A routine: start it with StartSelect
+  // or startRoutine("SelectWeapon", SelectWeapon(...)).
+  eng::Routine SelectWeapon(int index, bool isOffhandThrow, bool endOffhandThrow);
+  void StartSelect(int index);
+  // The next (or previous) carried weapon that takes part in cycling.
+  void CycleWeapon(int direction);
+  void DropCurrentWeapon();
+  // The weapon at `index`, or null (logged) when out of range or unset.
+  WeaponBehavior* weaponAt(int index, bool logMissing = true) const;
+  // Grenade button: shown while the grenades have ammunition, with the count.
+  void CheckGrenadeButton();
+  // Touch wheel: icon i selects slot i + 15; icons follow haveWeapon.
+  void WheelIconSelected(int icon);
+  void UpdateWheelIcons();
+  // Weapon list navigation (the menu helper hooks in here).
+  void CheckListButtons();
+
+  void start() override;
+  void update() override;
+
+ private:
+  void link();
+  void countWeapons();
+  float levelLoadGrace() const;
+  eng::Ref<InputControl> input_;
+};
+
+}  // namespace game
