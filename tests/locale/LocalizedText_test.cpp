@@ -9,6 +9,7 @@
 #include "locale/AutoLocalizedText.h"
 #include "locale/LocaleOptions.h"
 #include "platform/localization/LocalizedDebugLog.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Text.h"
 
@@ -256,4 +257,25 @@ TEST_F(Texts, AnUnknownLocaleOptionIsLoggedAndTheDefaultStays) {
   auto* s = rt().service<LocalizationService>();
   ASSERT_TRUE(s && s->selectedLocale());
   EXPECT_EQ(s->selectedLocale()->code, "en");
+}
+
+TEST_F(Texts, TheLanguageSettingsSceneShowsPortugueseWithTheLocaleOption) {
+  rt().setService(std::shared_ptr<LocalizationService>());
+  language(SystemLanguage::English);
+  ASSERT_TRUE(installLocalization(rt(), contentDir(), {{"locale", "pt"}}));
+  std::vector<ContentError> errs;
+  auto scene = content().sceneFromFile(contentDir() + "/scenes/language_settings.json", errs);
+  ASSERT_TRUE(scene) << (errs.empty() ? "" : errs[0].text());
+  rt().loadSceneNow(scene);
+  simulate(0.2);
+  for (const char* line : {"Title: Configurações", "English button: Inglês", "System button: Idioma do sistema",
+                           "Play: Jogar", "Game over: Você morreu"})
+    EXPECT_TRUE(log().contains(line, LogLevel::Info)) << line << "\n" << log().dump();
+  EXPECT_EQ(prefs->getString("LocaleCode"), "pt");
+  // The English button switches every text at once.
+  rt().find("Settings Canvas/English Button")->getComponent<Button>()->click();
+  simulate(0.1);
+  EXPECT_EQ(rt().find("Settings Canvas/English Button/Label")->getComponent<Text>()->text, "English");
+  EXPECT_TRUE(log().contains("Title: Settings", LogLevel::Info));
+  EXPECT_EQ(rt().find("Settings Canvas/Message")->getComponent<Text>()->text, "Language set to English.");
 }
