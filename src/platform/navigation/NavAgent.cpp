@@ -243,7 +243,8 @@ float NavAgent::remainingDistance() const {
   std::vector<Vec3> corners = pathCorners();
   float d = 0;
   for (size_t i = 1; i < corners.size(); ++i) d += Vec3::distance(corners[i - 1], corners[i]);
-  return d;
+  // Within the corridor's own arrival tolerance the agent is there.
+  return d < 0.01f ? 0.0f : d;
 }
 
 // ---- links ---------------------------------------------------------------------
@@ -351,7 +352,9 @@ void NavAgent::stepSteering(float dt) {
       float along = Vec3::distance(s.position, first);
       for (int i = 1; i < n; ++i) along += Vec3::distance(fromDt(&cv[(i - 1) * 3]), fromDt(&cv[i * 3]));
       const bool brake = lastIsEnd || (lastIsLink && !autoTraverseOffMeshLink);
-      stopAt = lastIsEnd ? stoppingDistance : 0;
+      // A hair inside the stopping distance, so that "remaining distance at
+      // most the stopping distance" holds on arrival.
+      stopAt = lastIsEnd ? std::max(0.0f, stoppingDistance - 0.01f) : 0;
       float wanted = speed;
       if (brake) {
         float left = along - stopAt;

@@ -32,7 +32,7 @@ TEST_F(Agent, HasAPathAtOnceAndWalksToTheDestination) {
   EXPECT_EQ(a->pathStatus(), NavPathStatus::Complete);
   EXPECT_NEAR(a->remainingDistance(), 10, 0.1f);
 
-  ASSERT_TRUE(runUntil([&] { return a->remainingDistance() <= 0.01f; }, 6)) << a->object().position();
+  ASSERT_TRUE(runUntil([&] { return a->remainingDistance() == 0; }, 6)) << a->object().position();
   EXPECT_LT(flatDistance(a->object().position(), {6, 0, 8}), 0.05f);
   step(5);
   EXPECT_LT(a->velocity().magnitude(), 1e-3f);
@@ -54,7 +54,8 @@ TEST_F(Agent, StopsAtTheStoppingDistanceAndKeepsToItsSpeed) {
       },
       14);
   EXPECT_LE(fastest, 2.0f + 1e-3f);
-  EXPECT_NEAR(a->remainingDistance(), 1.5f, 0.3f);
+  EXPECT_LE(a->remainingDistance(), 1.5f);  // the arrival test callers make
+  EXPECT_GT(a->remainingDistance(), 1.3f);
   EXPECT_LT(a->velocity().magnitude(), 1e-3f);
 }
 
