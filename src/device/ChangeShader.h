@@ -12,7 +12,7 @@ namespace game {
 
 class ChangeShaderRuntime : public eng::SceneComponent {
  public:
-  eng::Shader newShader;                    // empty: the swap is refused (logged)
+  eng::Shader newShader;                     // empty: the swap is refused (logged)
   std::string floatPropertyName = "_Blink";  // set to 1 on the swapped material
 
   void start() override;

@@ -67,8 +67,10 @@ eng::Routine lerpedLightOptimized::Pulse() {
     }
     lerper = eng::mathf::clamp01(lerper + blinkFrequency * float(direction) * time().deltaTime());
     light->color = baseColor + (distortColor - baseColor) * lerper;
-    if (lerper >= 1) direction = -1;
-    else if (lerper <= 0) direction = 1;
+    if (lerper >= 1)
+      direction = -1;
+    else if (lerper <= 0)
+      direction = 1;
     co_await eng::nextFrame();
   }
 }

@@ -13,7 +13,7 @@ class FlickerLight : public eng::SceneComponent {
  public:
   eng::Color4 distortColor = eng::Color4::white();  // the flicker colour
   eng::Color4 baseColor = eng::Color4::white();     // the normal colour; the light's own on the first frame
-  float blinkFrequency = 1;  // upper bound of the random wait between toggles [s, >= 0]
+  float blinkFrequency = 1;                         // upper bound of the random wait between toggles [s, >= 0]
 
   void start() override;
   eng::Routine Flicker();
@@ -38,9 +38,9 @@ class lerpedLightOptimized : public eng::SceneComponent {
  public:
   eng::Color4 distortColor = eng::Color4::white();  // colour at the top of the pulse
   eng::Color4 baseColor = eng::Color4::white();     // colour at the bottom; the light's own on the first frame
-  float blinkFrequency = 1;  // pulse speed [fraction of the pulse per second]
-  float lerper = 0;          // position in the pulse [0..1]
-  int direction = 1;         // +1 rising, -1 falling
+  float blinkFrequency = 1;                         // pulse speed [fraction of the pulse per second]
+  float lerper = 0;                                 // position in the pulse [0..1]
+  int direction = 1;                                // +1 rising, -1 falling
 
   void start() override;
   eng::Routine Pulse();

@@ -10,17 +10,17 @@
 namespace game {
 
 struct DistortedLight {
-  eng::Ref<eng::Light> light;                       // may be empty: the record is skipped
+  eng::Ref<eng::Light> light;  // may be empty: the record is skipped
   eng::Color4 distortColor = eng::Color4::white();
-  eng::Color4 baseColor = eng::Color4::white();     // captured on the first frame
-  float blinkFrequency = 1;  // mean wait between toggles; the wait is 0.5..1.5 times it [s]
+  eng::Color4 baseColor = eng::Color4::white();  // captured on the first frame
+  float blinkFrequency = 1;                      // mean wait between toggles; the wait is 0.5..1.5 times it [s]
 };
 
 struct LerpedLight {
   eng::Ref<eng::Light> light;
   eng::Color4 distortColor = eng::Color4::white();
-  eng::Color4 baseColor = eng::Color4::white();     // captured on the first frame
-  float lerpSpeed = 1;       // [fraction of the pulse per second]
+  eng::Color4 baseColor = eng::Color4::white();  // captured on the first frame
+  float lerpSpeed = 1;                           // [fraction of the pulse per second]
 };
 
 class LightManager : public eng::SceneComponent {

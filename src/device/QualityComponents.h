@@ -11,10 +11,10 @@ namespace game {
 // Below 3000 MB: SD; above 3700 MB with shader level 45 or more: HIGH.
 class QualityTarget : public DeviceReport {
  public:
-  float waitime = 4;    // the report shows this long [s]
-  int SD = 6;           // quality level of the standard tier [index into the quality table]
+  float waitime = 4;  // the report shows this long [s]
+  int SD = 6;         // quality level of the standard tier [index into the quality table]
   eng::SceneEvent OnSD;
-  int HIGH = 7;         // quality level of the high tier [index]
+  int HIGH = 7;  // quality level of the high tier [index]
   eng::SceneEvent OnHIGH;
 
   void onEnable() override;
@@ -45,7 +45,7 @@ class QualityEvents : public DeviceReport {
   int currentLevel = 0;  // the quality level read on the first frame
   int SD = 6;
   int HIGH = 7;
-  int VERYHIGH = 8;      // kept for the scenes; nothing selects it
+  int VERYHIGH = 8;  // kept for the scenes; nothing selects it
 
   void start() override;
   eng::Routine Report();

@@ -106,9 +106,7 @@ void AutoLocalizedFontText::onDisable() {
   listener_ = 0;
 }
 
-void AutoLocalizedFontText::SetEntry(const std::string& entryKey) {
-  point(*this, stringReference, nullptr, &entryKey);
-}
+void AutoLocalizedFontText::SetEntry(const std::string& entryKey) { point(*this, stringReference, nullptr, &entryKey); }
 
 void AutoLocalizedFontText::SetTable(const std::string& tableName) {
   point(*this, stringReference, &tableName, nullptr);

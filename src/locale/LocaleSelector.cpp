@@ -77,8 +77,10 @@ eng::Routine LocaleSelector::StartUp() {
       co_return;
     }
   }
-  if (systemLocale) co_await SetLocale(systemLocale);
-  else if (englishLocale) co_await SetLocale(englishLocale);
+  if (systemLocale)
+    co_await SetLocale(systemLocale);
+  else if (englishLocale)
+    co_await SetLocale(englishLocale);
 }
 
 eng::Routine LocaleSelector::SetLocale(std::optional<eng::Locale> locale) {

@@ -50,7 +50,7 @@ class LocaleSelector : public eng::SceneComponent {
   void showMessage(const std::string& text);
   void highlight(const eng::Ref<eng::Button>& button, bool chosen);
 
-  bool active = false;                     // a locale change is in progress
+  bool active = false;                       // a locale change is in progress
   std::optional<eng::Locale> systemLocale;   // the device language's locale, or none
   std::optional<eng::Locale> englishLocale;  // English, or the first locale, or none
 };

@@ -46,7 +46,9 @@ struct Tiers : ::testing::Test, test::SceneFixture {
     T* c = o->addComponent<T>();
     c->CanvasObject = canvas;
     c->restext = text;
-    auto record = [this](eng::SceneEvent& e, const char* name) { e.addListener([this, name] { fired.push_back(name); }); };
+    auto record = [this](eng::SceneEvent& e, const char* name) {
+      e.addListener([this, name] { fired.push_back(name); });
+    };
     if constexpr (requires { c->OnSD; }) record(c->OnSD, "OnSD");
     if constexpr (requires { c->OnHIGH; }) record(c->OnHIGH, "OnHIGH");
     if constexpr (requires { c->OnRAM1; }) record(c->OnRAM1, "OnRAM1");
@@ -70,7 +72,7 @@ struct TierCase {
   std::string report;  // "old": no rule matched
   int level;           // the level afterwards (the run starts at 3)
   const char* events;
-  float dpi;           // the fixed-DPI factor afterwards (starts at 1)
+  float dpi;  // the fixed-DPI factor afterwards (starts at 1)
 };
 
 }  // namespace
@@ -109,12 +111,18 @@ TEST_F(Tiers, MemoryAndShaderThresholdsOfEveryComponent) {
     device(c.mb, c.shaderLevel);
     quality().setQualityLevel(3);
     std::string name = c.component;
-    if (name == "QualityTarget") place<QualityTarget>();
-    else if (name == "RamSetQualitySettings") place<RamSetQualitySettings>();
-    else if (name == "RamDPIQualitySettings") place<RamDPIQualitySettings>();
-    else if (name == "RamEvents") place<RamEvents>();
-    else if (name == "RamFourGBSceneEvent") place<RamFourGBSceneEvent>();
-    else place<RamTwoGBSceneEvent>();
+    if (name == "QualityTarget")
+      place<QualityTarget>();
+    else if (name == "RamSetQualitySettings")
+      place<RamSetQualitySettings>();
+    else if (name == "RamDPIQualitySettings")
+      place<RamDPIQualitySettings>();
+    else if (name == "RamEvents")
+      place<RamEvents>();
+    else if (name == "RamFourGBSceneEvent")
+      place<RamFourGBSceneEvent>();
+    else
+      place<RamTwoGBSceneEvent>();
     simulate(1.0);
     EXPECT_TRUE(canvas->activeSelf()) << "the canvas shows, matched or not";
     EXPECT_EQ(text->text, c.report);

@@ -64,7 +64,11 @@ TEST_F(Selector, FirstStartChoice) {
   } cases[] = {
       {"stored code wins", "pt", SystemLanguage::English, {"en", "pt"}, "pt"},
       {"device language", nullptr, SystemLanguage::Portuguese, {"en", "pt"}, "pt"},
-      {"device language, letter case ignored", nullptr, SystemLanguage::ChineseSimplified, {"en", "zh-Hans"}, "zh-Hans"},
+      {"device language, letter case ignored",
+       nullptr,
+       SystemLanguage::ChineseSimplified,
+       {"en", "zh-Hans"},
+       "zh-Hans"},
       {"unsupported device language: English", nullptr, SystemLanguage::Korean, {"en", "pt"}, "en"},
       {"stale stored code: device language", "de", SystemLanguage::French, {"en", "fr"}, "fr"},
       {"unknown language, no English: the first locale", nullptr, SystemLanguage::Unknown, {"fr", "pt"}, "fr"},

@@ -101,7 +101,7 @@ TEST_F(Texts, AMissingTableOrEntryShowsTheKeyAndWarnsOnce) {
 TEST_F(Texts, SetTableThenSetEntryRefreshesTwiceAndEndsOnTheNewEntry) {
   locales({"en"});
   service->addLocale({"en", "English"}, {{"UI", {{"hello", "hi"}, {"bye", "ui bye"}}},
-                                          {"Other", {{"hello", "other hi"}, {"bye", "other bye"}}}});
+                                         {"Other", {{"hello", "other hi"}, {"bye", "other bye"}}}});
   initialize();
   step();
   service->selectLocale("en");

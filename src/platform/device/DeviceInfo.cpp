@@ -22,12 +22,13 @@ namespace eng {
 namespace {
 
 constexpr std::array<const char*, size_t(SystemLanguage::Unknown) + 1> kNames = {
-    "Afrikaans", "Arabic", "Basque", "Belarusian", "Bulgarian", "Catalan", "Chinese", "Czech", "Danish",
-    "Dutch", "English", "Estonian", "Faroese", "Finnish", "French", "German", "Greek", "Hebrew",
-    "Hungarian", "Icelandic", "Indonesian", "Italian", "Japanese", "Korean", "Latvian", "Lithuanian",
-    "Norwegian", "Polish", "Portuguese", "Romanian", "Russian", "SerboCroatian", "Slovak", "Slovenian",
-    "Spanish", "Swedish", "Thai", "Turkish", "Ukrainian", "Vietnamese", "ChineseSimplified",
-    "ChineseTraditional", "Hindi", "Unknown"};
+    "Afrikaans",  "Arabic",   "Basque",  "Belarusian",    "Bulgarian",  "Catalan",           "Chinese",
+    "Czech",      "Danish",   "Dutch",   "English",       "Estonian",   "Faroese",           "Finnish",
+    "French",     "German",   "Greek",   "Hebrew",        "Hungarian",  "Icelandic",         "Indonesian",
+    "Italian",    "Japanese", "Korean",  "Latvian",       "Lithuanian", "Norwegian",         "Polish",
+    "Portuguese", "Romanian", "Russian", "SerboCroatian", "Slovak",     "Slovenian",         "Spanish",
+    "Swedish",    "Thai",     "Turkish", "Ukrainian",     "Vietnamese", "ChineseSimplified", "ChineseTraditional",
+    "Hindi",      "Unknown"};
 
 struct IsoCode {
   const char* code;
@@ -35,22 +36,22 @@ struct IsoCode {
 };
 // ISO 639-1 codes (and the old ones some systems still report).
 constexpr IsoCode kIso[] = {
-    {"af", SystemLanguage::Afrikaans}, {"ar", SystemLanguage::Arabic},      {"eu", SystemLanguage::Basque},
-    {"be", SystemLanguage::Belarusian}, {"bg", SystemLanguage::Bulgarian}, {"ca", SystemLanguage::Catalan},
-    {"cs", SystemLanguage::Czech},     {"da", SystemLanguage::Danish},      {"nl", SystemLanguage::Dutch},
-    {"en", SystemLanguage::English},   {"et", SystemLanguage::Estonian},    {"fo", SystemLanguage::Faroese},
-    {"fi", SystemLanguage::Finnish},   {"fr", SystemLanguage::French},      {"de", SystemLanguage::German},
-    {"el", SystemLanguage::Greek},     {"he", SystemLanguage::Hebrew},      {"iw", SystemLanguage::Hebrew},
-    {"hu", SystemLanguage::Hungarian}, {"is", SystemLanguage::Icelandic},   {"id", SystemLanguage::Indonesian},
-    {"in", SystemLanguage::Indonesian}, {"it", SystemLanguage::Italian},    {"ja", SystemLanguage::Japanese},
-    {"ko", SystemLanguage::Korean},    {"lv", SystemLanguage::Latvian},     {"lt", SystemLanguage::Lithuanian},
-    {"no", SystemLanguage::Norwegian}, {"nb", SystemLanguage::Norwegian},   {"nn", SystemLanguage::Norwegian},
-    {"pl", SystemLanguage::Polish},    {"pt", SystemLanguage::Portuguese},  {"ro", SystemLanguage::Romanian},
-    {"ru", SystemLanguage::Russian},   {"hr", SystemLanguage::SerboCroatian}, {"sr", SystemLanguage::SerboCroatian},
+    {"af", SystemLanguage::Afrikaans},     {"ar", SystemLanguage::Arabic},        {"eu", SystemLanguage::Basque},
+    {"be", SystemLanguage::Belarusian},    {"bg", SystemLanguage::Bulgarian},     {"ca", SystemLanguage::Catalan},
+    {"cs", SystemLanguage::Czech},         {"da", SystemLanguage::Danish},        {"nl", SystemLanguage::Dutch},
+    {"en", SystemLanguage::English},       {"et", SystemLanguage::Estonian},      {"fo", SystemLanguage::Faroese},
+    {"fi", SystemLanguage::Finnish},       {"fr", SystemLanguage::French},        {"de", SystemLanguage::German},
+    {"el", SystemLanguage::Greek},         {"he", SystemLanguage::Hebrew},        {"iw", SystemLanguage::Hebrew},
+    {"hu", SystemLanguage::Hungarian},     {"is", SystemLanguage::Icelandic},     {"id", SystemLanguage::Indonesian},
+    {"in", SystemLanguage::Indonesian},    {"it", SystemLanguage::Italian},       {"ja", SystemLanguage::Japanese},
+    {"ko", SystemLanguage::Korean},        {"lv", SystemLanguage::Latvian},       {"lt", SystemLanguage::Lithuanian},
+    {"no", SystemLanguage::Norwegian},     {"nb", SystemLanguage::Norwegian},     {"nn", SystemLanguage::Norwegian},
+    {"pl", SystemLanguage::Polish},        {"pt", SystemLanguage::Portuguese},    {"ro", SystemLanguage::Romanian},
+    {"ru", SystemLanguage::Russian},       {"hr", SystemLanguage::SerboCroatian}, {"sr", SystemLanguage::SerboCroatian},
     {"bs", SystemLanguage::SerboCroatian}, {"sh", SystemLanguage::SerboCroatian}, {"sk", SystemLanguage::Slovak},
-    {"sl", SystemLanguage::Slovenian}, {"es", SystemLanguage::Spanish},     {"sv", SystemLanguage::Swedish},
-    {"th", SystemLanguage::Thai},      {"tr", SystemLanguage::Turkish},     {"uk", SystemLanguage::Ukrainian},
-    {"vi", SystemLanguage::Vietnamese}, {"hi", SystemLanguage::Hindi},
+    {"sl", SystemLanguage::Slovenian},     {"es", SystemLanguage::Spanish},       {"sv", SystemLanguage::Swedish},
+    {"th", SystemLanguage::Thai},          {"tr", SystemLanguage::Turkish},       {"uk", SystemLanguage::Ukrainian},
+    {"vi", SystemLanguage::Vietnamese},    {"hi", SystemLanguage::Hindi},
 };
 
 std::string lower(std::string_view s) {
@@ -173,26 +174,34 @@ bool DeviceInfo::applyOptions(const std::vector<std::pair<std::string, std::stri
       long long mb = 0;
       if (!parseInt(value, mb) || mb < 1 || mb > (1LL << 20))
         errors.push_back("--device-memory takes whole megabytes 1..1048576, not \"" + value + "\"");
-      else systemMemoryMB = int(mb);
+      else
+        systemMemoryMB = int(mb);
     } else if (name == "device-dpi") {
       float dpi = 0;
       if (!parseFloat(value, dpi) || dpi < 1 || dpi > 2000)
         errors.push_back("--device-dpi takes dots per inch 1..2000, not \"" + value + "\"");
-      else screenDpi = dpi;
+      else
+        screenDpi = dpi;
     } else if (name == "device-shader-level") {
       long long level = 0;
       if (!parseInt(value, level) || level < 10 || level > 100)
         errors.push_back("--device-shader-level takes a shader level 10..100 (45 for GLES 3.1), not \"" + value + "\"");
-      else graphicsShaderLevel = int(level);
+      else
+        graphicsShaderLevel = int(level);
     } else if (name == "device-language") {
       auto l = parseSystemLanguage(value);
-      if (!l) errors.push_back("--device-language takes a language name (Portuguese) or code (pt), not \"" + value + "\"");
-      else systemLanguage = *l;
+      if (!l)
+        errors.push_back("--device-language takes a language name (Portuguese) or code (pt), not \"" + value + "\"");
+      else
+        systemLanguage = *l;
     } else if (name == "offline") {
       std::string v = lower(value);
-      if (v.empty() || v == "true" || v == "1" || v == "yes") internetReachability = InternetReachability::NotReachable;
-      else if (v == "false" || v == "0" || v == "no") internetReachability = InternetReachability::ViaLocalArea;
-      else errors.push_back("--offline takes nothing, true or false, not \"" + value + "\"");
+      if (v.empty() || v == "true" || v == "1" || v == "yes")
+        internetReachability = InternetReachability::NotReachable;
+      else if (v == "false" || v == "0" || v == "no")
+        internetReachability = InternetReachability::ViaLocalArea;
+      else
+        errors.push_back("--offline takes nothing, true or false, not \"" + value + "\"");
     }
   }
   return errors.size() == before;

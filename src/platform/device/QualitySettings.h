@@ -18,12 +18,12 @@ enum class ShadowQuality { Disable, HardOnly, All };
 
 struct QualityLevel {
   std::string name;
-  int pixelLightCount = 1;        // per-pixel lights per object; more are lit per vertex
+  int pixelLightCount = 1;  // per-pixel lights per object; more are lit per vertex
   ShadowQuality shadows = ShadowQuality::HardOnly;
-  float shadowDistance = 40;      // [m]
-  int antiAliasing = 0;           // MSAA samples: 0, 2, 4 or 8
-  int textureMipmapLimit = 0;     // 0 full resolution, 1 half, 2 quarter
-  float lodBias = 1;              // > 1 keeps detailed models further away
+  float shadowDistance = 40;   // [m]
+  int antiAliasing = 0;        // MSAA samples: 0, 2, 4 or 8
+  int textureMipmapLimit = 0;  // 0 full resolution, 1 half, 2 quarter
+  float lodBias = 1;           // > 1 keeps detailed models further away
   bool softParticles = false;
 };
 
@@ -44,7 +44,7 @@ class QualitySettings : public RuntimeModule {
   // fixedDpiTarget × factor dots per inch (never above the screen's own).
   float resolutionScalingFixedDpiFactor() const { return dpiFactor_; }
   bool setResolutionScalingFixedDpiFactor(float factor);  // (0, 10]
-  float fixedDpiTarget = 326;  // [dots per inch]
+  float fixedDpiTarget = 326;                             // [dots per inch]
   // Drawn size / screen size, in (0, 1], for a screen of `screenDpi`.
   float renderScale(float screenDpi) const;
 

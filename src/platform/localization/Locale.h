@@ -7,8 +7,8 @@
 namespace eng {
 
 struct Locale {
-  std::string code;         // as written in content; lookups ignore letter case
-  std::string name;         // in the language itself ("Português")
+  std::string code;          // as written in content; lookups ignore letter case
+  std::string name;          // in the language itself ("Português")
   bool rightToLeft = false;  // Arabic, Persian, Hebrew, ...
 
   bool operator==(const Locale& o) const { return code == o.code; }

@@ -42,8 +42,7 @@ using json = nlohmann::json;
 bool equalsIgnoreCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
   return true;
 }
 
@@ -51,28 +50,36 @@ namespace {
 
 bool validCode(std::string_view code) {
   if (code.empty() || code.size() > 32) return false;
-  return std::all_of(code.begin(), code.end(), [](char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_';
-  });
+  return std::all_of(code.begin(), code.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_'; });
 }
 
 std::string typeName(const json& j) {
   switch (j.type()) {
-    case json::value_t::null: return "null";
-    case json::value_t::boolean: return "a boolean";
-    case json::value_t::string: return "a string";
-    case json::value_t::array: return "an array";
-    case json::value_t::object: return "an object";
-    default: return "a number";
+    case json::value_t::null:
+      return "null";
+    case json::value_t::boolean:
+      return "a boolean";
+    case json::value_t::string:
+      return "a string";
+    case json::value_t::array:
+      return "an array";
+    case json::value_t::object:
+      return "an object";
+    default:
+      return "a number";
   }
 }
 
 std::string pointerEscape(const std::string& s) {
   std::string r;
   for (char c : s) {
-    if (c == '~') r += "~0";
-    else if (c == '/') r += "~1";
-    else r += c;
+    if (c == '~')
+      r += "~0";
+    else if (c == '/')
+      r += "~1";
+    else
+      r += c;
   }
   return r;
 }
@@ -160,13 +167,18 @@ bool LocalizationService::addLocaleJson(std::string_view text, const std::string
     if (key == "code") {
       if (!v.is_string() || !validCode(v.get<std::string>()))
         err(path, "expected a locale code (letters, digits, '-' and '_')");
-      else locale.code = v.get<std::string>();
+      else
+        locale.code = v.get<std::string>();
     } else if (key == "name") {
-      if (!v.is_string()) err(path, "expected a string, got " + typeName(v));
-      else locale.name = v.get<std::string>();
+      if (!v.is_string())
+        err(path, "expected a string, got " + typeName(v));
+      else
+        locale.name = v.get<std::string>();
     } else if (key == "rightToLeft") {
-      if (!v.is_boolean()) err(path, "expected true or false, got " + typeName(v));
-      else locale.rightToLeft = v.get<bool>();
+      if (!v.is_boolean())
+        err(path, "expected true or false, got " + typeName(v));
+      else
+        locale.rightToLeft = v.get<bool>();
     } else if (key == "tables") {
       if (!v.is_object()) {
         err(path, "expected an object of tables, got " + typeName(v));
@@ -181,9 +193,12 @@ bool LocalizationService::addLocaleJson(std::string_view text, const std::string
         }
         Table& table = tables[tname];
         for (auto& [ename, ev] : tv.items()) {
-          if (ename.empty()) err(tpath + "/", "an entry needs a key");
-          else if (!ev.is_string()) err(tpath + "/" + pointerEscape(ename), "expected a text, got " + typeName(ev));
-          else table[ename] = ev.get<std::string>();
+          if (ename.empty())
+            err(tpath + "/", "an entry needs a key");
+          else if (!ev.is_string())
+            err(tpath + "/" + pointerEscape(ename), "expected a text, got " + typeName(ev));
+          else
+            table[ename] = ev.get<std::string>();
         }
       }
     } else {
@@ -206,13 +221,16 @@ bool LocalizationService::addLocaleJson(std::string_view text, const std::string
 void LocalizationService::addLocale(Locale locale, Tables tables) {
   std::string code = locale.code;
   auto it = std::find_if(locales_.begin(), locales_.end(), [&](const Locale& l) { return l.code == code; });
-  if (it != locales_.end()) *it = std::move(locale);
-  else locales_.push_back(std::move(locale));
+  if (it != locales_.end())
+    *it = std::move(locale);
+  else
+    locales_.push_back(std::move(locale));
   tables_[code] = std::move(tables);
 }
 
 void LocalizationService::removeLocale(std::string_view code) {
-  auto it = std::find_if(locales_.begin(), locales_.end(), [&](const Locale& l) { return equalsIgnoreCase(l.code, code); });
+  auto it =
+      std::find_if(locales_.begin(), locales_.end(), [&](const Locale& l) { return equalsIgnoreCase(l.code, code); });
   if (it == locales_.end()) return;
   std::string exact = it->code;
   locales_.erase(it);
@@ -254,8 +272,10 @@ void LocalizationService::complete() {
 }
 
 void LocalizationService::whenInitialized(std::function<void()> l) {
-  if (initialized_) l();
-  else whenInitialized_.push_back(std::move(l));
+  if (initialized_)
+    l();
+  else
+    whenInitialized_.push_back(std::move(l));
 }
 
 // ---- locales ---------------------------------------------------------------------
@@ -353,8 +373,8 @@ std::string LocalizationService::translate(std::string_view table, std::string_v
         log::warning("Localization: no entry \"{}\" in table \"{}\" of locale \"{}\"; showing the key", entry, table,
                      selected_);
       else
-        log::warning("Localization: no table \"{}\" in locale \"{}\" (entry \"{}\"); showing the key", table,
-                     selected_, entry);
+        log::warning("Localization: no table \"{}\" in locale \"{}\" (entry \"{}\"); showing the key", table, selected_,
+                     entry);
     }
   }
   return std::string(entry);

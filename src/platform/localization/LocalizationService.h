@@ -29,9 +29,9 @@ class MainThreadQueue;
 
 class LocalizationService : public std::enable_shared_from_this<LocalizationService> {
  public:
-  using Table = std::map<std::string, std::string, std::less<>>;       // entry key -> text
-  using Tables = std::map<std::string, Table, std::less<>>;            // table name -> entries
-  using LocaleListener = std::function<void(const Locale*)>;           // the new selection, or none
+  using Table = std::map<std::string, std::string, std::less<>>;  // entry key -> text
+  using Tables = std::map<std::string, Table, std::less<>>;       // table name -> entries
+  using LocaleListener = std::function<void(const Locale*)>;      // the new selection, or none
 
   static std::shared_ptr<LocalizationService> create();
   LocalizationService() = default;

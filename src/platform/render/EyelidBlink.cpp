@@ -29,8 +29,10 @@ void EyelidBlink::Blink(Callback onClosed, Callback onOpened) {
   if (onOpened) onOpened_.push_back(std::move(onOpened));
   if (playing_) {
     if (onClosed) {
-      if (pastShut_) onClosed();
-      else onClosed_.push_back(std::move(onClosed));
+      if (pastShut_)
+        onClosed();
+      else
+        onClosed_.push_back(std::move(onClosed));
     }
     return;
   }

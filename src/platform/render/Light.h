@@ -28,9 +28,9 @@ class Light : public SceneComponent {
  public:
   LightType type = LightType::Point;
   Color4 color = Color4::white();
-  float intensity = 1;       // [>= 0]
-  float range = 10;          // point and spot reach [m, > 0]
-  float spotAngle = 30;      // spot cone, full angle [deg, 1..179]
+  float intensity = 1;   // [>= 0]
+  float range = 10;      // point and spot reach [m, > 0]
+  float spotAngle = 30;  // spot cone, full angle [deg, 1..179]
   LightRenderMode renderMode = LightRenderMode::Auto;
   LightShadows shadows = LightShadows::None;
   float shadowStrength = 1;  // [0..1]

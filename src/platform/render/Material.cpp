@@ -13,8 +13,10 @@ float Material::getFloat(std::string_view property) const {
 
 void Material::setFloat(std::string_view property, float value) {
   auto it = floats_.find(property);
-  if (it == floats_.end()) floats_.emplace(std::string(property), value);
-  else it->second = value;
+  if (it == floats_.end())
+    floats_.emplace(std::string(property), value);
+  else
+    it->second = value;
 }
 
 Color4 Material::getColor(std::string_view property) const {
@@ -24,8 +26,10 @@ Color4 Material::getColor(std::string_view property) const {
 
 void Material::setColor(std::string_view property, Color4 value) {
   auto it = colors_.find(property);
-  if (it == colors_.end()) colors_.emplace(std::string(property), value);
-  else it->second = value;
+  if (it == colors_.end())
+    colors_.emplace(std::string(property), value);
+  else
+    it->second = value;
 }
 
 }  // namespace eng

@@ -19,8 +19,8 @@ class Material {
 
   std::string name;
   Shader shader;
-  std::string mainTexture;            // texture asset name; empty: none
-  Vec2 mainTextureScale{1, 1};        // tiling
+  std::string mainTexture;      // texture asset name; empty: none
+  Vec2 mainTextureScale{1, 1};  // tiling
   Vec2 mainTextureOffset{0, 0};
 
   bool hasFloat(std::string_view property) const { return floats_.find(property) != floats_.end(); }

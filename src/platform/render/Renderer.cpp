@@ -20,9 +20,10 @@ ENG_COMPONENT(Renderer) {
 
 void Renderer::awake() {
   if (!meshValid())
-    log::error("Renderer on \"{}\": the triangle mesh has {} indices for {} vertices (need whole triangles of "
-               "indices below the vertex count); it is not drawn",
-               object().name(), triangles.size(), vertices.size());
+    log::error(
+        "Renderer on \"{}\": the triangle mesh has {} indices for {} vertices (need whole triangles of "
+        "indices below the vertex count); it is not drawn",
+        object().name(), triangles.size(), vertices.size());
 }
 
 bool Renderer::meshValid() const {

@@ -34,12 +34,12 @@ class Renderer : public SceneComponent {
  public:
   // ---- designer fields ------------------------------------------------
   MeshKind mesh = MeshKind::Box;
-  std::vector<Vec3> vertices;   // "triangles" mesh: object-space corners [m]
-  std::vector<int> triangles;   // "triangles" mesh: three vertex indices per triangle
-  Shader shader{"Standard"};    // of the shared material; empty: no material
-  Color4 color = Color4::white();     // the shared material's "_Color"
-  Vec3 mainTextureScale{1, 1, 0};     // tiling (x, y; z unused)
-  bool visible = true;                // shown; a hidden renderer is not drawn
+  std::vector<Vec3> vertices;                       // "triangles" mesh: object-space corners [m]
+  std::vector<int> triangles;                       // "triangles" mesh: three vertex indices per triangle
+  Shader shader{"Standard"};                        // of the shared material; empty: no material
+  Color4 color = Color4::white();                   // the shared material's "_Color"
+  Vec3 mainTextureScale{1, 1, 0};                   // tiling (x, y; z unused)
+  bool visible = true;                              // shown; a hidden renderer is not drawn
   ShadowCasting shadowCasting = ShadowCasting::On;  // shadowsOnly: casts a shadow, is not seen
   bool receiveShadows = true;
 

@@ -22,7 +22,10 @@ template <>
 struct ValueTraits<Shader> {
   static constexpr ValueKind kind = ValueKind::String;
   static bool from(const Value& v, Shader& out) {
-    if (v.kind == ValueKind::None) { out = Shader(); return true; }
+    if (v.kind == ValueKind::None) {
+      out = Shader();
+      return true;
+    }
     if (v.kind != ValueKind::String) return false;
     out = Shader(v.s);
     return true;

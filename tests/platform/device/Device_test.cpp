@@ -58,10 +58,9 @@ TEST(DeviceInfo, CommandLineOverridesAndTheirErrors) {
 
   DeviceInfo before = d;
   const std::pair<std::string, std::string> bad[] = {
-      {"device-memory", "lots"}, {"device-memory", "0"},     {"device-memory", "4096.5"},
-      {"device-memory", "-1"},   {"device-dpi", "nan"},      {"device-dpi", "0"},
-      {"device-dpi", "1e9"},     {"device-language", "Elvish"}, {"device-shader-level", "7"},
-      {"offline", "maybe"},
+      {"device-memory", "lots"},    {"device-memory", "0"}, {"device-memory", "4096.5"}, {"device-memory", "-1"},
+      {"device-dpi", "nan"},        {"device-dpi", "0"},    {"device-dpi", "1e9"},       {"device-language", "Elvish"},
+      {"device-shader-level", "7"}, {"offline", "maybe"},
   };
   for (auto& [name, value] : bad) {
     errors.clear();

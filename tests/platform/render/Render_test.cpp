@@ -46,7 +46,8 @@ TEST_F(Render, MaterialsComeFromTheRenderersFieldsAndAnEmptyShaderMeansNone) {
        "mesh": "box", "shader": "Custom/Blink", "color": [0.5, 0.25, 1], "mainTextureScale": [2, 3, 0],
        "shadowCasting": "shadowsOnly", "visible": true}}]},
     {"name": "Ghost", "components": [{"type": "Renderer", "fields": {"shader": ""}}]}
-  ]})")) << (errors.empty() ? "" : errors[0].text());
+  ]})"))
+      << (errors.empty() ? "" : errors[0].text());
   Renderer* crate = rt().find("Crate")->getComponent<Renderer>();
   Material* m = crate->sharedMaterial();
   ASSERT_NE(m, nullptr);
@@ -83,9 +84,10 @@ TEST_F(Render, NamedFieldValuesAreCheckedAndBadTrianglesAreLogged) {
   EXPECT_FALSE(l->isLit());
   Renderer* ramp = rt().find("Ramp")->getComponent<Renderer>();
   EXPECT_FALSE(ramp->meshValid());
-  EXPECT_TRUE(log().contains("Renderer on \"Ramp\": the triangle mesh has 3 indices for 3 vertices (need whole "
-                             "triangles of indices below the vertex count); it is not drawn",
-                             LogLevel::Error))
+  EXPECT_TRUE(
+      log().contains("Renderer on \"Ramp\": the triangle mesh has 3 indices for 3 vertices (need whole "
+                     "triangles of indices below the vertex count); it is not drawn",
+                     LogLevel::Error))
       << log().dump();
 }
 
