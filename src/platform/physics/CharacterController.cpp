@@ -61,11 +61,23 @@ struct Sweeper {
     float len = (to - from).magnitude();
     if (len < 1e-7f) return false;
     float frac;
-    Vec3 point;
     if (!world.sweep(*shape, toBt(from, Quat::identity()), toBt(to, Quat::identity()), filter, frac, normal, point))
       return false;
     dist = frac * len;
     return true;
+  }
+  Vec3 point;  // contact point of the last cast that hit
+
+  // The capsule's round bottom meets a step's edge with a slanted normal;
+  // what counts is the surface just past the edge. Looks straight down
+  // there and returns its normal (zero when nothing is there).
+  Vec3 surfaceBeyond(Vec3 contact, Vec3 capsuleCenter) {
+    Vec3 out{contact.x - capsuleCenter.x, 0, contact.z - capsuleCenter.z};
+    out = out.normalized();
+    Vec3 probe = contact + out * 0.02f + Vec3::up() * 0.05f;
+    std::vector<RaycastHit> hits;
+    if (!world.rayAll(probe, Vec3::down(), 0.1f, filter, hits, true)) return {};
+    return hits[0].normal;
   }
 
   // Pushes the capsule at `c` out of what it overlaps; returns the push.
@@ -170,6 +182,7 @@ CollisionFlags CharacterController::Move(Vec3 motion) {
     return p;
   };
 
+  Vec3 groundPoint;
   auto comeDown = [&](Vec3 from, float down, CollisionFlags& f, bool& landed, Vec3& ground) {
     Vec3 p = from;
     landed = false;
@@ -177,6 +190,11 @@ CollisionFlags CharacterController::Move(Vec3 motion) {
     if (sw.cast(p, p - Vec3::up() * (down + skin), dist, n)) {
       p.y -= std::max(0.0f, dist - skin);
       ground = n;
+      groundPoint = sw.point;
+      if (!walkable(n) && n.y > 0.01f) {
+        Vec3 beyond = sw.surfaceBeyond(sw.point, p);
+        if (walkable(beyond)) n = beyond;
+      }
       if (walkable(n)) {
         landed = true;
         f = f | CollisionFlags::Below;
@@ -206,8 +224,11 @@ CollisionFlags CharacterController::Move(Vec3 motion) {
     Vec3 ground;
     Vec3 q = comeDown(p, up + fall, f, landed, ground);
     // Stepping only counts when we stand on walkable ground no higher than a
-    // step above where we started; otherwise walk without it.
-    if (landed && q.y - c.y <= stepOffset + 1e-3f) {
+    // step above the ground we started on (the feet float a skin above it);
+    // otherwise walk without it. The contact decides, not the capsule: a
+    // round bottom resting on a high edge sits lower than the edge.
+    float startGround = c.y - (sw.halfHeight + sw.radius) - skin;
+    if (landed && groundPoint.y - startGround <= stepOffset + 1e-3f) {
       result = q;
       resultFlags = f;
       done = true;

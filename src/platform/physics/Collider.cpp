@@ -274,6 +274,101 @@ bool contains(const Collider::WorldShape& s, Vec3 p) {
   return false;
 }
 
+namespace {
+
+bool raySphere(Vec3 o, Vec3 d, Vec3 c, float r, float& t, Vec3& n) {
+  Vec3 m = o - c;
+  float b = Vec3::dot(m, d), cc = Vec3::dot(m, m) - r * r;
+  if (cc > 0 && b > 0) return false;
+  float disc = b * b - cc;
+  if (disc < 0) return false;
+  t = std::max(-b - std::sqrt(disc), 0.0f);
+  n = (o + d * t - c).normalized();
+  return true;
+}
+
+}  // namespace
+
+bool ray(const Collider::WorldShape& s, Vec3 o, Vec3 d, float maxT, float& t, Vec3& normal) {
+  switch (s.kind) {
+    case ColliderShape::Box: {
+      Quat inv = s.rotation.inverse();
+      Vec3 lo = inv * (o - s.position), ld = inv * d;
+      float tmin = -INFINITY, tmax = maxT;
+      int axis = -1;
+      float sign = 0;
+      for (int i = 0; i < 3; ++i) {
+        float h = s.halfExtents[i];
+        if (std::fabs(ld[i]) < 1e-12f) {
+          if (lo[i] < -h || lo[i] > h) return false;
+          continue;
+        }
+        float t1 = (-h - lo[i]) / ld[i], t2 = (h - lo[i]) / ld[i];
+        float sg = -1;  // entering through the -h face
+        if (t1 > t2) {
+          std::swap(t1, t2);
+          sg = 1;
+        }
+        if (t1 > tmin) {
+          tmin = t1;
+          axis = i;
+          sign = sg;
+        }
+        tmax = std::min(tmax, t2);
+      }
+      if (axis < 0 || tmin > tmax || tmin < 0) return false;
+      Vec3 n;
+      n[axis] = sign;
+      t = tmin;
+      normal = s.rotation * n;
+      return true;
+    }
+    case ColliderShape::Sphere: {
+      if (!raySphere(o, d, s.position, s.radius, t, normal)) return false;
+      return t <= maxT;
+    }
+    case ColliderShape::Capsule: {
+      Vec3 ax = capsuleAxis(s);
+      Vec3 a = s.position - ax * s.halfHeight, b = s.position + ax * s.halfHeight;
+      bool any = false;
+      float bestT = INFINITY;
+      Vec3 bestN;
+      float tt;
+      Vec3 nn;
+      for (Vec3 c : {a, b})
+        if (raySphere(o, d, c, s.radius, tt, nn) && tt < bestT) {
+          bestT = tt;
+          bestN = nn;
+          any = true;
+        }
+      // The straight part: the infinite cylinder, kept between the caps.
+      Vec3 m = o - a;
+      Vec3 dp = d - ax * Vec3::dot(d, ax), mp = m - ax * Vec3::dot(m, ax);
+      float A = Vec3::dot(dp, dp), B = Vec3::dot(dp, mp), C = Vec3::dot(mp, mp) - s.radius * s.radius;
+      if (A > 1e-12f) {
+        float disc = B * B - A * C;
+        if (disc >= 0) {
+          float tc = std::max((-B - std::sqrt(disc)) / A, 0.0f);
+          float along = Vec3::dot(m + d * tc, ax);
+          if (along >= 0 && along <= 2 * s.halfHeight && tc < bestT) {
+            bestT = tc;
+            Vec3 p = o + d * tc;
+            bestN = (p - (a + ax * along)).normalized();
+            any = true;
+          }
+        }
+      }
+      if (!any || bestT > maxT) return false;
+      t = bestT;
+      normal = bestN;
+      return true;
+    }
+    case ColliderShape::Mesh:
+      return false;
+  }
+  return false;
+}
+
 }  // namespace geometry
 
 Vec3 Collider::closestPoint(Vec3 p) const {

@@ -1,7 +1,9 @@
 // Queries of the physics world: rays, sphere sweeps, overlaps.
 //
-// Rays use Bullet's GJK convex-cast ray test: its default test reports false
-// and misplaced hits on boxes. Bullet reports hits in no particular order, so
+// Rays use Bullet's GJK convex-cast ray test (its default test reports false
+// and misplaced hits on boxes) to find candidates; boxes, spheres and
+// capsules then get their exact entry point analytically, meshes keep
+// Bullet's triangle test. Bullet reports hits in no particular order, so
 // all-hits results are sorted here (distance, then collider creation order)
 // and cut to one per collider. Every query first brings moved colliders up
 // to date (O(1) when nothing moved).
@@ -46,12 +48,13 @@ bool proxyWanted(const btBroadphaseProxy* p, const QueryFilter& f) {
 int childOf(const btCollisionWorld::LocalShapeInfo* info) { return info ? info->m_triangleIndex : -1; }
 
 struct RayCollector : btCollisionWorld::RayResultCallback {
-  RayCollector(const QueryFilter& f, Vec3 o, bool nearest, std::vector<RawHit>& h)
-      : filter(f), origin(o), nearestOnly(nearest), hits(h) {
+  RayCollector(const QueryFilter& f, Vec3 o, Vec3 d, float len, bool nearest, std::vector<RawHit>& h)
+      : filter(f), origin(o), direction(d), length(len), nearestOnly(nearest), hits(h) {
     m_flags = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
   }
   const QueryFilter& filter;
-  Vec3 origin;
+  Vec3 origin, direction;
+  float length;
   bool nearestOnly;
   std::vector<RawHit>& hits;
 
@@ -61,19 +64,32 @@ struct RayCollector : btCollisionWorld::RayResultCallback {
     ColliderEntry* e = PhysicsWorldImpl::entryOfObject(r.m_collisionObject, childOf(r.m_localShapeInfo));
     if (!e) return m_closestHitFraction;
     if (e->inCompound && !filter.accepts(*e)) return m_closestHitFraction;
-    if (nearestOnly && r.m_hitFraction >= m_closestHitFraction) return m_closestHitFraction;
-    // A ray that starts inside a collider does not see it.
-    if (geometry::contains(e->ws, origin)) return m_closestHitFraction;
+    float fraction = r.m_hitFraction;
     btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
                                      : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-    int tri = e->ws.kind == ColliderShape::Mesh ? childOf(r.m_localShapeInfo) : -1;
-    RawHit h{r.m_hitFraction, e->seq, e, n, btVector3(0, 0, 0), tri};
+    int tri = -1;
+    if (e->ws.kind == ColliderShape::Mesh) {
+      tri = childOf(r.m_localShapeInfo);
+    } else {
+      // A ray that starts inside a collider does not see it.
+      if (geometry::contains(e->ws, origin)) return m_closestHitFraction;
+      // Bullet's convex cast stops within a tolerance of the surface (mm on
+      // a 30 m ray) and rounds box edges by the margin: the exact answer
+      // for the primitive replaces it.
+      float t;
+      Vec3 exactNormal;
+      if (!geometry::ray(e->ws, origin, direction, length * 1.0001f, t, exactNormal)) return m_closestHitFraction;
+      fraction = t / length;
+      n = toBt(exactNormal);
+    }
+    if (nearestOnly && fraction >= m_closestHitFraction) return m_closestHitFraction;
+    RawHit h{fraction, e->seq, e, n, btVector3(0, 0, 0), tri};
     m_collisionObject = r.m_collisionObject;
     if (nearestOnly) {
       if (hits.empty()) hits.push_back(h);
       else hits[0] = h;
-      m_closestHitFraction = r.m_hitFraction;
-      return r.m_hitFraction;
+      m_closestHitFraction = fraction;
+      return fraction;
     }
     hits.push_back(h);
     return m_closestHitFraction;
@@ -185,7 +201,7 @@ int PhysicsWorldImpl::rayAll(Vec3 origin, Vec3 dir, float maxDistance, const Que
   if (!(length > 0)) return 0;
   std::vector<RawHit>& raw = tRaw;
   raw.clear();
-  RayCollector cb(f, origin, nearestOnly, raw);
+  RayCollector cb(f, origin, d, length, nearestOnly, raw);
   world.rayTest(toBt(origin), toBt(origin + d * length), cb);
   sortAndDedupe(raw, ++queryStamp);
   out.reserve(raw.size());
