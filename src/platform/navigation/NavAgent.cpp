@@ -143,8 +143,15 @@ bool NavAgent::plan() {
   const float* startPos = s.corridor.getPos();
   dtPolyRef startRef = s.corridor.getFirstPoly();
   s.corridor.reset(startRef, startPos);
+  // The destination as projected on the mesh: near first (the usual case,
+  // cheap), then up to 20 m away (a target on a roof or inside a wall), which
+  // can only be approached: such a path is partial.
   NavHit target;
-  if (!w.samplePosition(s.requested, std::max(5.0f, height * 2), areaMask, target)) return false;
+  bool offMesh = false;
+  if (!w.samplePosition(s.requested, std::max(2.0f, height), areaMask, target)) {
+    if (!w.samplePosition(s.requested, 20.0f, areaMask, target)) return false;
+    offMesh = true;
+  }
   dtPolyRef endRef = 0;
   float end[3];
   const float half[3] = {0.05f, 0.1f, 0.05f};
@@ -155,6 +162,7 @@ bool NavAgent::plan() {
   if (dtStatusFailed(st) || n == 0) return false;
   bool partial = dtStatusDetail(st, DT_PARTIAL_RESULT) || d.path[n - 1] != endRef;
   if (partial) d.query->closestPointOnPoly(d.path[n - 1], end, end, nullptr);
+  partial = partial || offMesh;
   s.corridor.setCorridor(end, d.path, n);
   s.hasPath = true;
   s.status = partial ? NavPathStatus::Partial : NavPathStatus::Complete;

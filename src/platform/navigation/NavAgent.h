@@ -50,8 +50,10 @@ class NavAgent : public SceneComponent {
 
   // ---- path ------------------------------------------------------------------
   // Plans at once from where the agent is to the mesh point nearest `target`.
-  // True with a path (Complete or Partial); false, with no path, when the
-  // agent is not on the mesh or nothing of the mesh is near `target`.
+  // True with a path: Complete, or Partial when `target` cannot be reached
+  // (another island, or more than max(2 m, height) off the mesh). False, with
+  // no path, when the agent is not on the mesh or no mesh is within 20 m of
+  // `target`.
   bool setDestination(Vec3 target);
   // The end of the current path (the destination as projected on the mesh),
   // else the last requested destination, else the agent's position.

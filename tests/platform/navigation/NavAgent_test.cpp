@@ -204,6 +204,14 @@ TEST_F(Agent, UnreachableDestinationIsAPartialPathToTheNearestEdge) {
   EXPECT_FALSE(everComplete);
   EXPECT_EQ(a->pathStatus(), NavPathStatus::Partial);
   EXPECT_NEAR(a->object().position().x, 4.5f, 0.3f);
+
+  // Far above the mesh (a roof without mesh) it can only be approached.
+  ASSERT_TRUE(a->setDestination({0, 8, 0}));
+  EXPECT_EQ(a->pathStatus(), NavPathStatus::Partial);
+  ASSERT_TRUE(a->setDestination({0, 1.5f, 0}));  // a target's eye height is fine
+  EXPECT_EQ(a->pathStatus(), NavPathStatus::Complete);
+  EXPECT_FALSE(a->setDestination({0, 30, 0}));
+  EXPECT_FALSE(a->hasPath());
 }
 
 TEST_F(Agent, PlacedOffTheMeshItIsNotOnTheNavMesh) {
