@@ -7,8 +7,11 @@
 #include <filesystem>
 #include <iostream>
 
+#include "Desktop.h"
 #include "Options.h"
+#include "locale/LocaleOptions.h"
 #include "platform/core/Log.h"
+#include "platform/device/DeviceInfo.h"
 #include "platform/prefs/PrefsStore.h"
 #include "platform/scene/Content.h"
 #include "platform/scene/Runtime.h"
@@ -90,18 +93,22 @@ int main(int argc, char** argv) {
     eng::log::info("No display found: running headless");
     opt.headless = true;
   }
-  if (!opt.headless) {
-    eng::log::info("The windowed player is not built yet: running headless");
-    opt.headless = true;
-  }
 
   eng::Runtime runtime(opt.seed);
   runtime.setContent(content);
   runtime.setService(std::make_shared<eng::PrefsStore>(eng::PrefsStore::defaultPath("lastlight", opt.dataDir)));
+  std::vector<std::string> deviceErrors;
+  eng::installDeviceInfo(runtime, opt.extra, deviceErrors);
+  if (!deviceErrors.empty()) return 1;  // each was logged
+  game::installLocalization(runtime, contentDir, opt.extra);
   constexpr double kStep = 1.0 / 61.0;
   runtime.time().setFixedDeltaTime(float(kStep));
   runtime.loadSceneNow(scene);
   eng::log::info("Scene \"{}\" loaded", scene->name);
+  if (!opt.headless) {
+    int rc = app::runDesktop(runtime, opt);
+    if (rc != app::kDesktopUnavailable) return rc;
+  }
 
   double seconds = opt.seconds.value_or(10.0);
   int64_t frames = int64_t(seconds / kStep + 0.5);
