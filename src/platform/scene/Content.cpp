@@ -382,7 +382,7 @@ class SceneParser {
         continue;
       }
       Value v;
-      if (!parseValue(value, fpath, f->kind, f->elementKind, v)) continue;
+      if (!parseValue(value, fpath, f->kind, f->elementKind, v, f->record)) continue;
       bool replaced = false;
       for (auto& [ef, ev] : cd.fields)
         if (ef == f) {
@@ -406,7 +406,8 @@ class SceneParser {
     return it->second;
   }
 
-  bool parseValue(const json& j, const std::string& path, ValueKind kind, ValueKind elementKind, Value& out) {
+  bool parseValue(const json& j, const std::string& path, ValueKind kind, ValueKind elementKind, Value& out,
+                  const RecordInfo* record = nullptr) {
     auto wrong = [&](const char* expected) {
       error(path, std::string("expected ") + expected + ", got " + describe(j));
       return false;
@@ -478,7 +479,28 @@ class SceneParser {
         bool ok = true;
         for (size_t i = 0; i < j.size(); ++i) {
           Value e;
-          if (parseValue(j[i], path + "/" + std::to_string(i), elementKind, ValueKind::None, e)) out.list.push_back(e);
+          if (parseValue(j[i], path + "/" + std::to_string(i), elementKind, ValueKind::None, e, record))
+            out.list.push_back(e);
+          else ok = false;
+        }
+        return ok;
+      }
+      case ValueKind::Record: {
+        if (!record) return wrong("nothing");
+        if (!j.is_object()) return wrong(("an object with the fields of " + record->name).c_str());
+        out = record->defaults();
+        bool ok = true;
+        for (auto& [key, value] : j.items()) {
+          std::string kpath = path + "/" + escapePointer(key);
+          int idx = record->fieldIndex(key);
+          if (idx < 0) {
+            error(kpath, "unknown field \"" + key + "\"");
+            ok = false;
+            continue;
+          }
+          const RecordField& rf = record->fields[size_t(idx)];
+          Value fv;
+          if (parseValue(value, kpath, rf.kind, rf.elementKind, fv, rf.record)) out.list[size_t(idx)] = std::move(fv);
           else ok = false;
         }
         return ok;

@@ -207,6 +207,126 @@ struct ValueTraits<std::vector<E>> {
   }
 };
 
+// ---- records: plain structs as designer values ------------------------------
+//
+//   struct TimedCall {
+//     float time = 0;
+//     SceneEvent event;
+//     static void describe(eng::RecordBuilder<TimedCall>& r) {
+//       r.name("TimedCall").field("time", &TimedCall::time).field("event", &TimedCall::event);
+//     }
+//   };
+// A field of type TimedCall or std::vector<TimedCall> then reads from a JSON
+// object (or a list of them) with those keys; missing keys keep the
+// struct's defaults.
+
+struct RecordInfo;
+
+struct RecordField {
+  std::string name;
+  ValueKind kind = ValueKind::None;
+  ValueKind elementKind = ValueKind::None;
+  const RecordInfo* record = nullptr;  // for records and lists of records
+  std::function<bool(void*, const Value&)> set;
+  std::function<Value(const void*)> get;
+};
+
+struct RecordInfo {
+  std::string name;
+  std::vector<RecordField> fields;
+  std::function<Value()> defaults;  // a default-constructed record as a Value
+  int fieldIndex(std::string_view n) const {
+    for (size_t i = 0; i < fields.size(); ++i)
+      if (fields[i].name == n) return int(i);
+    return -1;
+  }
+};
+
+template <class T>
+class RecordBuilder;
+
+template <class T>
+concept DescribedRecord = requires(RecordBuilder<T>& b) { T::describe(b); };
+
+template <class T>
+const RecordInfo& recordInfoOf();
+
+template <class T>
+constexpr const RecordInfo* recordOf() {
+  if constexpr (DescribedRecord<T>) return &recordInfoOf<T>();
+  else return nullptr;
+}
+template <class T>
+struct RecordOfElement {
+  static const RecordInfo* get() { return recordOf<T>(); }
+};
+template <class E>
+struct RecordOfElement<std::vector<E>> {
+  static const RecordInfo* get() { return recordOf<E>(); }
+};
+
+template <class T>
+  requires DescribedRecord<T>
+struct ValueTraits<T> {
+  static constexpr ValueKind kind = ValueKind::Record;
+  static bool from(const Value& v, T& out) {
+    if (v.kind != ValueKind::Record) return false;
+    const RecordInfo& info = recordInfoOf<T>();
+    T r{};
+    for (size_t i = 0; i < info.fields.size() && i < v.list.size(); ++i)
+      if (!v.list[i].isNone() && !info.fields[i].set(&r, v.list[i])) return false;
+    out = std::move(r);
+    return true;
+  }
+  static Value to(const T& x) {
+    const RecordInfo& info = recordInfoOf<T>();
+    Value r;
+    r.kind = ValueKind::Record;
+    for (auto& f : info.fields) r.list.push_back(f.get(&x));
+    return r;
+  }
+};
+
+template <class T>
+class RecordBuilder {
+ public:
+  explicit RecordBuilder(RecordInfo& info) : info_(info) {}
+  // The name errors use ("an object with the fields of TimedCall").
+  RecordBuilder& name(std::string n) {
+    info_.name = std::move(n);
+    return *this;
+  }
+  template <class M>
+  RecordBuilder& field(std::string name, M T::*member) {
+    using V = std::remove_cv_t<M>;
+    RecordField f;
+    f.name = std::move(name);
+    f.kind = ValueTraits<V>::kind;
+    if constexpr (requires { ValueTraits<V>::elementKind; }) f.elementKind = ValueTraits<V>::elementKind;
+    f.record = RecordOfElement<V>::get();
+    f.set = [member](void* o, const Value& v) { return ValueTraits<V>::from(v, static_cast<T*>(o)->*member); };
+    f.get = [member](const void* o) { return ValueTraits<V>::to(static_cast<const T*>(o)->*member); };
+    info_.fields.push_back(std::move(f));
+    return *this;
+  }
+
+ private:
+  RecordInfo& info_;
+};
+
+template <class T>
+const RecordInfo& recordInfoOf() {
+  static const RecordInfo* info = [] {
+    auto* r = new RecordInfo();  // lives as long as the process, like the type registry
+    r->name = typeid(T).name();
+    RecordBuilder<T> b(*r);
+    T::describe(b);
+    r->defaults = [] { return ValueTraits<T>::to(T{}); };
+    return r;
+  }();
+  return *info;
+}
+
 template <class T>
 constexpr ValueKind elementKindOf() {
   if constexpr (requires { ValueTraits<T>::elementKind; }) return ValueTraits<T>::elementKind;
@@ -219,6 +339,7 @@ struct FieldInfo {
   std::string name;
   ValueKind kind;
   ValueKind elementKind = ValueKind::None;  // for lists
+  const RecordInfo* record = nullptr;        // for records and lists of records
   std::string doc;
   std::function<bool(SceneComponent&, const Value&)> set;
   std::function<Value(const SceneComponent&)> get;
@@ -308,6 +429,7 @@ class TypeBuilder {
     f.name = std::move(name);
     f.kind = ValueTraits<V>::kind;
     f.elementKind = elementKindOf<V>();
+    f.record = RecordOfElement<V>::get();
     f.doc = std::move(doc);
     f.set = [member](SceneComponent& c, const Value& v) {
       return ValueTraits<V>::from(v, static_cast<T&>(c).*member);

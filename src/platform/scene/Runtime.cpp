@@ -514,7 +514,8 @@ static Value resolveValue(const Value& v, const std::unordered_map<int, SceneObj
         }
       return r;
     }
-    case ValueKind::List: {
+    case ValueKind::List:
+    case ValueKind::Record: {
       Value r = v;
       for (auto& e : r.list) e = resolveValue(e, objects);
       return r;
@@ -623,7 +624,8 @@ struct Snapshotter {
           }
         return r;
       }
-      case ValueKind::List: {
+      case ValueKind::List:
+      case ValueKind::Record: {
         Value r = v;
         for (auto& e : r.list) e = remap(e);
         return r;

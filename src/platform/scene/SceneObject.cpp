@@ -374,6 +374,7 @@ const char* valueKindName(ValueKind k) {
     case ValueKind::Prefab: return "prefab";
     case ValueKind::Event: return "event";
     case ValueKind::List: return "list";
+    case ValueKind::Record: return "record";
   }
   return "?";
 }

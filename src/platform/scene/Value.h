@@ -17,7 +17,9 @@ class SceneComponent;
 class SceneEvent;
 struct ObjectDesc;
 
-enum class ValueKind { None, Bool, Int, Float, String, Vec3, Quat, Color, Object, Component, Prefab, Event, List };
+// Record: a plain struct of designer fields (its values in `list`, in the
+// order the struct declares them).
+enum class ValueKind { None, Bool, Int, Float, String, Vec3, Quat, Color, Object, Component, Prefab, Event, List, Record };
 const char* valueKindName(ValueKind k);
 
 // A prefab as loaded from content: the description an instantiate builds from.
@@ -40,7 +42,7 @@ struct Value {
   std::string componentType;  // for Component values inside descriptions
   PrefabRef prefab;
   std::shared_ptr<SceneEvent> event;
-  std::vector<Value> list;
+  std::vector<Value> list;  // List elements, or Record fields
 
   Value() = default;
   static Value none() { return {}; }

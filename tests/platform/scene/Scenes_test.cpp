@@ -56,6 +56,43 @@ TEST_F(Scenes, AGoodFileBuildsObjectsFieldsReferencesAndEvents) {
   EXPECT_FALSE(b->activeSelf());
 }
 
+TEST_F(Scenes, RecordsReadFromObjectsKeepDefaultsAndFollowCopies) {
+  ASSERT_TRUE(loadJson(R"({"objects": [
+    { "id": "a", "name": "A", "components": [ { "type": "Recorder", "fields": {
+        "single": { "note": "solo" },
+        "timeline": [ { "time": 0.5, "where": { "ref": "a" },
+                        "event": [ { "target": "a", "component": "Recorder", "op": "Hit" } ] },
+                      { "note": "second" } ] } } ] }
+  ]})")) << (errors.empty() ? "" : errors[0].text());
+  SceneObject* a = rt().find("A");
+  auto* r = a->getComponent<Recorder>();
+  EXPECT_FLOAT_EQ(r->single.time, 1.0f);  // default kept
+  EXPECT_EQ(r->single.note, "solo");
+  ASSERT_EQ(r->timeline.size(), 2u);
+  EXPECT_FLOAT_EQ(r->timeline[0].time, 0.5f);
+  EXPECT_EQ(r->timeline[0].note, "none");
+  EXPECT_EQ(r->timeline[0].where.get(), a);
+  EXPECT_EQ(r->timeline[1].note, "second");
+  r->timeline[0].event.invoke();
+  EXPECT_EQ(r->hits, 1);
+  // A copy's records point at the copy.
+  SceneObject* copy = rt().instantiate(a);
+  auto* rc = copy->getComponent<Recorder>();
+  ASSERT_EQ(rc->timeline.size(), 2u);
+  EXPECT_EQ(rc->timeline[0].where.get(), copy);
+  rc->timeline[0].event.invoke();
+  EXPECT_EQ(rc->hits, 2);  // it copied hits = 1, then its own event hit it
+  EXPECT_EQ(r->hits, 1);
+  // Unknown keys and wrong kinds inside a record are errors with their path.
+  EXPECT_FALSE(loadJson(R"({"objects": [{"components": [{"type": "Recorder", "fields": {
+    "timeline": [{"time": "late"}, {"tmie": 1}]}}]}]})", "rec.json"));
+  std::vector<std::string> got;
+  for (auto& e : errors) got.push_back(e.text());
+  EXPECT_EQ(got, (std::vector<std::string>{
+                     "rec.json: /objects/0/components/0/fields/timeline/0/time: expected a number, got \"late\"",
+                     "rec.json: /objects/0/components/0/fields/timeline/1/tmie: unknown field \"tmie\""}));
+}
+
 struct BrokenCase {
   const char* what;
   const char* json;

@@ -14,6 +14,8 @@ ENG_COMPONENT(Recorder) {
       .field("buddyRecorder", &Recorder::buddyRecorder)
       .field("onPoke", &Recorder::onPoke)
       .field("numbers", &Recorder::numbers)
+      .field("timeline", &Recorder::timeline)
+      .field("single", &Recorder::single)
       .op("Hit", &Recorder::Hit)
       .op("ApplyDamage", &Recorder::HitWith)
       .op("Hit", &Recorder::HitWith)

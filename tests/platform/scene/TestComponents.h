@@ -11,6 +11,21 @@ namespace eng::test {
 
 std::vector<std::string>& trace();
 
+// A designer struct: a call at a time.
+struct TimedCall {
+  float time = 1;
+  std::string note = "none";
+  SceneEvent event;
+  Ref<SceneObject> where;
+  static void describe(RecordBuilder<TimedCall>& r) {
+    r.name("TimedCall")
+        .field("time", &TimedCall::time)
+        .field("note", &TimedCall::note)
+        .field("event", &TimedCall::event)
+        .field("where", &TimedCall::where);
+  }
+};
+
 // Records every hook as "<label>.<hook>".
 class Recorder : public SceneComponent {
  public:
@@ -22,6 +37,8 @@ class Recorder : public SceneComponent {
   Ref<Recorder> buddyRecorder;
   SceneEvent onPoke;
   std::vector<int> numbers;
+  std::vector<TimedCall> timeline;
+  TimedCall single;
 
   void awake() override { trace().push_back(label + ".awake"); }
   void onEnable() override { trace().push_back(label + ".onEnable"); }
