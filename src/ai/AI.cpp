@@ -1,144 +1,346 @@
+// The AI component's registration with the type registry (every designer
+// field, command and routine by its scene name) and its lifecycle:
+// activation when enabled, registration on the first frame, removal.
 #include "ai/AI.h"
 
-#include <algorithm>
-
+#include "ai/CharacterDamage.h"
+#include "ai/NPCAttack.h"
+#include "ai/NPCSpawner.h"
+#include "platform/audio/AudioSource.h"
 #include "platform/core/Log.h"
-#include "platform/physics/Physics.h"
+#include "platform/navigation/NavAgent.h"
+#include "platform/physics/Collider.h"
+#include "platform/scene/AnimParams.h"
 #include "platform/scene/Reflection.h"
 #include "platform/scene/Runtime.h"
-#include "ai/NPCAttack.h"
 #include "player/NPCRegistry.h"
-#include "player/PlayerAudio.h"
+#include "player/WaypointGroup.h"
 
 namespace game {
 
-using namespace eng;
-
 ENG_COMPONENT(AI) {
-  t.field("spawned", &AI::spawned)
-      .field("waypointGroup", &AI::waypointGroup)
+  // References and wiring.
+  t.field("spawned", &AI::spawned, "made by a spawner (which starts its spawn routine)")
+      .field("objectWithAnims", &AI::objectWithAnims, "model child with the animation state machine")
+      .field("NPCSpawnerComponent", &AI::NPCSpawnerComponent, "the spawner that made this NPC")
+      // Spawn, speed, faction.
+      .field("randomSpawnChance", &AI::randomSpawnChance, "chance to survive the first frame [0..1]")
+      .field("runSpeed", &AI::runSpeed, "running speed [m/s, >= 0]")
+      .field("walkSpeed", &AI::walkSpeed, "walking speed [m/s, >= 0]")
+      .field("idleYaw", &AI::idleYaw, "model yaw standing [deg]")
+      .field("movingYaw", &AI::movingYaw, "model yaw stepping [deg]")
       .field("factionNum", &AI::factionNum, "1 the player's side, 2 and 3 hostile")
-      .field("playerAttacked", &AI::playerAttacked)
-      .field("NeutralBehavior", &AI::NeutralBehavior, "perceives nothing, never a target")
-      .field("huntPlayer", &AI::huntPlayer)
-      .field("attackRange", &AI::attackRange, "detection range [m]")
-      .field("listenRange", &AI::listenRange, "hearing range [m]")
-      .field("sneakRangeMod", &AI::sneakRangeMod, "player detection factor when crouched")
-      .field("eyeHeight", &AI::eyeHeight, "eye above the position [m]")
-      .field("viewDotLimit", &AI::viewDotLimit, "cosine limit of the field of view")
-      .field("AiSearchMask", &AI::AiSearchMask, "layers the sight rays test")
-      .field("followPlayer", &AI::followPlayer)
-      .field("followOnUse", &AI::followOnUse, "the player's use commands this NPC")
+      .field("ignoreFriendlyFire", &AI::ignoreFriendlyFire, "the player's hits do not provoke it")
+      .field("playerAttacked", &AI::playerAttacked, "the player has hurt it")
+      .field("attackedTime", &AI::attackedTime, "time of the last damage [s]")
+      // Patrol, following and orders.
+      .field("huntPlayer", &AI::huntPlayer, "hunt the player everywhere")
+      .field("patrolOnce", &AI::patrolOnce, "stop for good at the last waypoint")
+      .field("walkOnPatrol", &AI::walkOnPatrol, "walk, not run, between waypoints")
+      .field("waypointGroup", &AI::waypointGroup, "the route")
+      .field("firstWaypoint", &AI::firstWaypoint, "first waypoint [1-based]")
+      .field("standWatch", &AI::standWatch, "guard even with a route")
+      .field("followPlayer", &AI::followPlayer, "follow the player")
+      .field("followOnUse", &AI::followOnUse, "the player's use commands it")
       .field("leadPlayer", &AI::leadPlayer, "left out when followers are ordered")
-      .field("pickNextDestDist", &AI::pickNextDestDist, "arrival radius [m]")
-      .field("vocalVol", &AI::vocalVol)
+      .field("orderedMove", &AI::orderedMove, "an ordered move is in force")
+      .field("pickNextDestDist", &AI::pickNextDestDist, "arrival radius [m, > 0]")
+      // Voice and sounds.
+      .field("vocalVol", &AI::vocalVol, "voice volume [0..1]")
       .field("stayFx1", &AI::stayFx1)
       .field("stayFx2", &AI::stayFx2)
       .field("followFx1", &AI::followFx1)
       .field("followFx2", &AI::followFx2)
       .field("moveToFx1", &AI::moveToFx1)
       .field("moveToFx2", &AI::moveToFx2)
+      .field("jokeFx", &AI::jokeFx)
+      .field("jokeFx2", &AI::jokeFx2)
+      .field("jokeActivate", &AI::jokeActivate, "rapid uses before the joke [>= 0]")
+      .field("tauntSnds", &AI::tauntSnds)
+      .field("cancelAttackTaunt", &AI::cancelAttackTaunt)
+      .field("tauntDelay", &AI::tauntDelay, "[s]")
+      .field("tauntChance", &AI::tauntChance, "[0..1]")
+      .field("tauntVol", &AI::tauntVol, "[0..1]")
+      .field("tauntSndsDistance", &AI::tauntSndsDistance, "[m]")
+      .field("PatrolSounds", &AI::PatrolSounds)
+      .field("patrolSnds", &AI::patrolSnds)
+      .field("patrolDelay", &AI::patrolDelay, "[s]")
+      .field("patrolChance", &AI::patrolChance, "[0..1]")
+      .field("patrolVol", &AI::patrolVol, "[0..1]")
+      .field("patrolSndsDistance", &AI::patrolSndsDistance, "[m]")
+      .field("StandSounds", &AI::StandSounds)
+      .field("standSnds", &AI::standSnds)
+      .field("standDelay", &AI::standDelay, "[s]")
+      .field("standChance", &AI::standChance, "[0..1]")
+      .field("standVol", &AI::standVol, "[0..1]")
+      .field("standSndsDistance", &AI::standSndsDistance, "[m]")
+      .field("alertSnds", &AI::alertSnds)
+      .field("alertVol", &AI::alertVol, "[0..1]")
+      .field("footSteps", &AI::footSteps)
+      .field("footStepVol", &AI::footStepVol, "[0..1]")
+      .field("walkStepTime", &AI::walkStepTime, "step interval walking [s]")
+      .field("runStepTime", &AI::runStepTime, "step interval running [s]")
+      // The five sources are registered so that a copied NPC reuses the
+      // copies of its sources instead of adding more.
+      .field("vocalFx", &AI::vocalFx)
+      .field("vocalFxHit", &AI::vocalFxHit)
+      .field("vocalFxStand", &AI::vocalFxStand)
+      .field("vocalFxPatrol", &AI::vocalFxPatrol)
+      .field("footstepsFx", &AI::footstepsFx)
+      // Ranges and perception.
+      .field("shootRange", &AI::shootRange, "attack distance [m]")
+      .field("ForceAttackChase", &AI::ForceAttackChase)
+      .field("CanAttack", &AI::CanAttack)
+      .field("NewSRange", &AI::NewSRange, "attack distance, target 2 m above or below [m]")
+      .field("rangedShootRange", &AI::rangedShootRange, "[m]")
+      .field("attackRange", &AI::attackRange, "detection range [m]")
+      .field("listenRange", &AI::listenRange, "hearing range [m]")
+      .field("shotDuration", &AI::shotDuration, "[s]")
+      .field("attackRangeAmt", &AI::attackRangeAmt, "detection range in force [m]")
+      .field("sneakRangeMod", &AI::sneakRangeMod, "player detection factor when crouched [0..1]")
+      .field("delayShootTime", &AI::delayShootTime, "[s]")
+      .field("eyeHeight", &AI::eyeHeight, "eye above the position [m]")
+      .field("drawDebugGizmos", &AI::drawDebugGizmos)
+      .field("viewDotLimit", &AI::viewDotLimit, "cosine limit of the field of view [-1..1]")
+      // Navigation links and swimming.
+      .field("EnableCollisionWithPlayer", &AI::EnableCollisionWithPlayer)
+      .field("ClimbOnNavLink", &AI::ClimbOnNavLink)
+      .field("ClimbHumanOnNavLink", &AI::ClimbHumanOnNavLink)
+      .field("JumpHumanOnNavLink", &AI::JumpHumanOnNavLink)
+      .field("JumpOnNavLink", &AI::JumpOnNavLink)
+      .field("JumpSound", &AI::JumpSound)
+      .field("IdleAnimBeforeJump", &AI::IdleAnimBeforeJump)
+      .field("ClimbNativeOnNavLink", &AI::ClimbNativeOnNavLink)
+      .field("FlyOnNavLink", &AI::FlyOnNavLink)
+      .field("RangedAttackNewShootAngle", &AI::RangedAttackNewShootAngle)
+      .field("SwimOnNavLink", &AI::SwimOnNavLink)
+      .field("SwimOnlyOnNavLink", &AI::SwimOnlyOnNavLink)
+      .field("AnimControllerBackup", &AI::AnimControllerBackup)
+      .field("AnimControllerNew", &AI::AnimControllerNew)
+      .field("AnimControllerSwim", &AI::AnimControllerSwim)
+      .field("WalkClimbFlySwimAgentSpeedOnLink", &AI::WalkClimbFlySwimAgentSpeedOnLink, "[m/s]")
+      .field("JumpAgentSpeedOnLink", &AI::JumpAgentSpeedOnLink, "[m/s]")
+      .field("JumpTimeOnLink", &AI::JumpTimeOnLink, "[s]")
+      .field("WalkSwimSpeed", &AI::WalkSwimSpeed, "[m/s]")
+      .field("RunSwimSpeed", &AI::RunSwimSpeed, "[m/s]")
+      // Attack and hit animations.
+      .field("HaveMultipleAttack", &AI::HaveMultipleAttack)
+      .field("BlendTreeMultipleAttack", &AI::BlendTreeMultipleAttack)
+      .field("AttacksCount", &AI::AttacksCount)
+      .field("Attackstates", &AI::Attackstates)
+      .field("HitSound", &AI::HitSound)
+      .field("HaveMultipleHitReaction", &AI::HaveMultipleHitReaction)
+      .field("BlendTreeMultipleHitReaction", &AI::BlendTreeMultipleHitReaction)
+      .field("HitStates", &AI::HitStates)
+      .field("HitWaitTimes", &AI::HitWaitTimes)
+      // Restore values.
+      .field("newRun", &AI::newRun, "[m/s]")
+      .field("newWalk", &AI::newWalk, "[m/s]")
+      .field("waitTime", &AI::waitTime, "[s]")
+      .field("IsOnHit", &AI::IsOnHit)
+      // Generated patrol.
+      .field("RandomPatrol", &AI::RandomPatrol, "generate a route around the spawn point")
+      .field("numberOfChildren", &AI::numberOfChildren, "generated waypoints")
+      .field("radius", &AI::radius, "generated route radius [m]")
+      .field("OtherWaypointGroup", &AI::OtherWaypointGroup, "route ChangeWayPoint switches to")
+      // Events.
+      .field("OnAttack", &AI::OnAttack)
+      .field("OnStopAttack", &AI::OnStopAttack)
+      .field("OnPatrolComplete", &AI::OnPatrolComplete)
+      // Escape, hybrid attack, strafing.
+      .field("HaveEscapeBehavior", &AI::HaveEscapeBehavior)
+      .field("surroundedCheckRadius", &AI::surroundedCheckRadius, "[m]")
+      .field("NeutralBehavior", &AI::NeutralBehavior, "perceives nothing, never a target")
+      .field("HybridAttack", &AI::HybridAttack)
+      .field("hybridSwitchChance", &AI::hybridSwitchChance, "[0..1]")
+      .field("hybridSwitchDelay", &AI::hybridSwitchDelay, "[s]")
+      .field("meleeAttackComponent", &AI::meleeAttackComponent)
+      .field("rangedAttackComponent", &AI::rangedAttackComponent)
+      .field("canStrafe", &AI::canStrafe)
+      .field("strafeMinDistance", &AI::strafeMinDistance, "[m]")
+      .field("strafeMaxDistance", &AI::strafeMaxDistance, "[m]")
+      .field("strafeSpeed", &AI::strafeSpeed, "[m/s]")
+      .field("strafeChangeTime", &AI::strafeChangeTime, "[s]")
+      .field("strafeChance", &AI::strafeChance, "[0..1]")
+      // Target tracking.
+      .field("target", &AI::target)
+      .field("targetVisible", &AI::targetVisible)
+      .field("attackTime", &AI::attackTime, "end of the attack's busy time [s]")
+      .field("cancelRotate", &AI::cancelRotate)
+      .field("playerIsBehind", &AI::playerIsBehind)
+      .field("targetEyeHeight", &AI::targetEyeHeight, "[m]")
+      .field("lastVisibleTargetPosition", &AI::lastVisibleTargetPosition)
+      .field("timeout", &AI::timeout, "[s]")
+      .field("heardPlayer", &AI::heardPlayer)
+      .field("heardTarget", &AI::heardTarget)
+      .field("damaged", &AI::damaged)
+      .field("AiSearchMask", &AI::AiSearchMask, "layers the sight rays test")
+      // Kept for old scenes; nothing reads them.
+      .field("weaponObj", &AI::weaponObj)
+      .field("animSpeed", &AI::animSpeed)
+      .field("recycleNpcObjOnDeath", &AI::recycleNpcObjOnDeath)
+      .field("walkAnimSpeed", &AI::walkAnimSpeed)
+      .field("runAnimSpeed", &AI::runAnimSpeed)
+      .field("playerFollow", &AI::playerFollow)
+      .field("stepTime", &AI::stepTime)
+      .field("shootAnimSpeed", &AI::shootAnimSpeed)
+      .field("randShotDelay", &AI::randShotDelay)
+      .field("lastVisibleTime", &AI::lastVisibleTime)
+      .field("targetRadius", &AI::targetRadius)
+      .field("followed", &AI::followed)
+      .field("damagedState", &AI::damagedState)
+      .field("lastDamageTime", &AI::lastDamageTime)
+      // Commands.
       .op("CommandNPC", &AI::CommandNPC)
       .op("GoToPosition", &AI::GoToPosition)
       .op("ChangeFaction", &AI::ChangeFaction)
-      .op("FollowPlayer", &AI::FollowPlayer);
+      .op("StopResumeAI", &AI::StopResumeAI)
+      .op("StopAI", &AI::StopAI)
+      .op("ResumeAIManual", &AI::ResumeAIManual)
+      .op("ResumeAISelect", &AI::ResumeAISelect)
+      .op("AISelectRunSpeed", &AI::AISelectRunSpeed)
+      .op("AISelectWalkSpeed", &AI::AISelectWalkSpeed)
+      .op("ChangeAttackRange", &AI::ChangeAttackRange)
+      .op("NeutralBeahavior", &AI::NeutralBeahavior)
+      .op("FollowPlayer", &AI::FollowPlayer)
+      .op("WalkPatrol", &AI::WalkPatrol)
+      .op("StandSoundsToggle", &AI::StandSoundsToggle)
+      .op("PatrolSoundsToggle", &AI::PatrolSoundsToggle)
+      .op("ChangePickNextDestDist", &AI::ChangePickNextDestDist)
+      .op("ChangeAnimController", &AI::ChangeAnimController)
+      .op("InitializeAnim", &AI::InitializeAnim)
+      .op("ChangeWayPoint", &AI::ChangeWayPoint)
+      .op("ChangeWayPointParameter", &AI::ChangeWayPointParameter)
+      .op("RemoveWayPoint", &AI::RemoveWayPoint)
+      .op("TravelToPoint", &AI::TravelToPoint)
+      .op("SetSpeed", &AI::SetSpeed)
+      .op("CanSeeTarget", &AI::CanSeeTarget)
+      .op("SearchTarget", &AI::SearchTarget)
+      .op("HitReaction", &AI::HitReaction)
+      .op("CheckSurroundedAndRetreat", &AI::CheckSurroundedAndRetreat)
+      .op("StartSpawnNPC", &AI::StartSpawnNPC)
+      .op("Halt", &AI::Halt)
+      .routine("SpawnNPC", &AI::SpawnNPC)
+      .routine("StandWatch", &AI::StandWatch)
+      .routine("Patrol", &AI::Patrol)
+      .routine("AttackTarget", &AI::AttackTarget)
+      .routine("Shoot", &AI::Shoot)
+      .routine("PlayFootSteps", &AI::PlayFootSteps)
+      .routine("UpdateModelYaw", &AI::UpdateModelYaw)
+      .routine("RetreatBehavior", &AI::RetreatBehavior);
 }
 
-void AI::linkRegistry() {
-  if (!NPCRegistryComponent) NPCRegistryComponent = NPCRegistry::find(runtime());
-  if (auto* reg = NPCRegistryComponent.get()) {
-    NPCMgrObj = &reg->object();
-    playerObj = reg->playerObj;
-    playerTransform = reg->playerObj;
-    PlayerMotorComponent = reg->PlayerMotorComponent;
-    PlayerWeaponsComponent = reg->PlayerWeaponsComponent;
-  }
-}
+float AI::now() const { return time().time(); }
 
 void AI::onEnable() {
-  upVec = Vec3::up();
+  // 1, 2.
+  myTransform = &object();
+  upVec = eng::Vec3::up();
   startPosition = object().position();
   timeout = 0;
   attackedTime = -16;
+  if (!jokeFx.empty()) jokePlaying = -2.0f * float(eng::clips::get(jokeFx)->length());
+  collisionState = false;
+  // 3.
+  createAudioSources();
+  // 4.
   searchMask = AiSearchMask;
-  attackRangeAmt = attackRange;
-  if (!NPCAttackComponent) NPCAttackComponent = object().getComponent<NPCAttack>();
+  if (!objectWithAnims) objectWithAnims = &object();
+  AnimStateMachine = objectWithAnims->getComponent<eng::AnimParams>();
+  // 5.
   linkRegistry();
+  // 6.
+  NPCAttackComponent = HybridAttack ? meleeAttackComponent : eng::Ref<NPCAttack>(object().getComponent<NPCAttack>());
+  // 7.
+  CharacterDamageComponent = object().getComponent<CharacterDamage>();
+  colliders.clear();
+  for (eng::Collider* c : object().getComponentsInChildren<eng::Collider>(true)) colliders.emplace_back(c);
+  attackRangeAmt = attackRange;
+  animInt("AnimState", 0);
+  // 8. A spawner starts the spawn routine of the NPCs it makes itself.
+  if (!spawned) {
+    StopAllBehaviour();
+    StartSpawnNPC();
+  }
 }
 
 void AI::start() {
-  // Registration is the whole of joining the level's NPCs.
-  NPCRegistryComponent = nullptr;
+  // 1. Joining the level's NPCs is appending to the registry's list.
   linkRegistry();
-  if (auto* reg = NPCRegistryComponent.get()) reg->RegisterNPC(this);
-  else log::warning("{}: AI found no NPCRegistry on \"NPC Manager\"; it will not be found by others", object().name());
+  if (NPCRegistry* reg = NPCRegistryComponent.get()) reg->RegisterNPC(this);
+  // 2.
+  agent = object().getComponent<eng::NavAgent>();
+  // 3. Some NPCs are placed only to appear in some plays of the level.
+  if (random().value() > randomSpawnChance) runtime().destroy(&object());
 }
 
 void AI::onDestroy() {
-  if (auto* reg = NPCRegistryComponent.get()) reg->UnregisterNPC(this);
+  if (NPCRegistry* reg = NPCRegistryComponent.get()) reg->UnregisterNPC(this);
 }
 
-bool AI::HasLineOfSightTo(SceneObject* targetTransform, float eyeOfTarget) {
-  if (!targetTransform) return false;
-  Vec3 from = object().position() + Vec3::up() * eyeHeight;
-  Vec3 to = targetTransform->position() + targetTransform->up() * eyeOfTarget;
-  float d = (to - from).magnitude();
-  if (d <= 0.001f) return true;
-  Vec3 dir = d > 0.00001f ? (to - from) / d : Vec3::zero();
-  auto hits = physics(*this).raycastAll(from, dir, d, searchMask);
-  for (auto& h : hits) {
-    SceneObject* o = h.object();
-    if (!o) continue;
-    if (o == &object() || o->isChildOf(&object())) continue;
-    return o == targetTransform || o->isChildOf(targetTransform);
+// The registry on "NPC Manager" hands out the player links. A scene without
+// it (or without a player) still runs: the links stay empty, every use of
+// them is guarded, and the problem is said once.
+void AI::linkRegistry() {
+  NPCRegistry* reg = NPCRegistry::find(runtime());
+  NPCRegistryComponent = reg;
+  NPCMgrObj = reg ? &reg->object() : runtime().find("NPC Manager");
+  playerObj = reg ? reg->playerObj : ObjectRef();
+  playerTransform = playerObj;
+  PlayerMotorComponent = reg ? reg->PlayerMotorComponent : eng::Ref<PlayerMotor>();
+  PlayerWeaponsComponent = reg ? reg->PlayerWeaponsComponent : eng::Ref<PlayerWeapons>();
+  if (linkErrorLogged_) return;
+  if (!reg) {
+    eng::log::error(
+        "AI on \"{}\": no \"NPC Manager\" object with an NPCRegistry in the scene; the NPC will not register, "
+        "look for targets or find the player",
+        object().name());
+    linkErrorLogged_ = true;
+  } else if (!playerObj) {
+    eng::log::error("AI on \"{}\": the NPC Manager knows no player; the NPC will not perceive or follow the player",
+                    object().name());
+    linkErrorLogged_ = true;
   }
-  return false;
 }
 
-void AI::GoToPosition(Vec3 position, bool runToPos) {
-  orderedMove = runToPos;
-  cancelRotate = true;
-  startPosition = position;
-}
-
-void AI::ChangeFaction(int factionChange) {
-  target = nullptr;
-  factionNum = factionChange;
-}
-
-void AI::FollowPlayer() { followPlayer = !followPlayer; }
-
-void AI::Say(const std::string& clip, float pitch, bool spatial) {
-  SoundPlay s;
-  s.clip = clip;
-  s.position = object().position();
-  s.volume = vocalVol;
-  s.pitch = pitch;
-  s.spatialBlend = spatial ? 1.0f : 0.0f;
-  s.maxDistance = 40;
-  s.source = "vocalFx";
-  playSound(runtime(), s);
-}
-
-void AI::CommandNPC() {
-  float now = time().time();
-  if (factionNum != 1 || !followOnUse || !(now > commandedTime + 0.5f)) return;
-  orderedMove = false;
-  cancelRotate = false;
-  commandedTime = now;
-  auto say = [&](const std::string& a, const std::string& b) {
-    if (a.empty() && b.empty()) return;
-    const std::string& line = random().value() > 0.5f ? a : b;
-    Say(line.empty() ? (a.empty() ? b : a) : line, random().range(0.94f, 1.0f), true);
+// The NPC's voices and footsteps: made on the first activation, then reused
+// on every later one (only their settings are applied again).
+void AI::createAudioSources() {
+  struct Spec {
+    eng::Ref<eng::AudioSource>* source;
+    float volume;
+    float maxDistance;
   };
-  if (followPlayer) {
-    say(stayFx1, stayFx2);
-    startPosition = object().position();
-    followPlayer = false;
-  } else {
-    say(followFx1, followFx2);
-    followPlayer = true;
+  const Spec specs[] = {
+      {&footstepsFx, footStepVol, 10},
+      {&vocalFx, vocalVol, 40},
+      {&vocalFxHit, vocalVol, standSndsDistance},
+      {&vocalFxStand, vocalVol, standSndsDistance},
+      {&vocalFxPatrol, vocalVol, patrolSndsDistance},
+  };
+  for (const Spec& s : specs) {
+    eng::AudioSource* src = s.source->get();
+    if (!src) {
+      src = object().addComponent<eng::AudioSource>();
+      *s.source = src;
+    }
+    src->playOnAwake = false;
+    src->spatialBlend = 1;
+    src->pitch = 1;
+    src->dopplerLevel = 0;
+    src->bypassEffects = src->bypassListenerEffects = src->bypassReverbZones = true;
+    src->rolloffMode = eng::AudioRolloffMode::Linear;
+    src->volume = s.volume;
+    src->maxDistance = s.maxDistance;
   }
+}
+
+void AI::StopAllBehaviour() {
+  stopAllRoutines();
+  attackFinished = true;
+  turning = false;
+  cancelRotate = false;
+  isRetreating = false;
 }
 
 }  // namespace game

@@ -1,97 +1,194 @@
 #pragma once
-// An NPC's brain. This is the part of it the first-person framework works
-// with: faction and perception settings, the target fields the NPCRegistry
-// writes, following and ordered moves, registration with the registry, the
-// line-of-sight test of the target search and the player's commands.
-// The behaviour loops, locomotion and attacks fill in around these fields.
-#include <cstdint>
+// An NPC's brain: one component on the NPC's root, beside its navigation
+// agent, its CharacterDamage and its attack emitters. Its data lives in the
+// groups of AISettings.h (inherited, so every field keeps its plain name);
+// its behaviour is split by concern:
+//   AI.cpp             registration, activation, first frame, removal
+//   AIBehaviour.cpp    the spawn routine, StandWatch and Patrol, chatter
+//   AICommands.cpp     the commands scenes, events and the player send
+//   AIPerception.cpp   sight, line of sight, hearing, the chase step
+//   AILocomotion.cpp   moves, link traversal, gait, footsteps, turning
+//   AIRoutes.cpp       waypoint routes, generated routes, the area mask
+//   AIAttack.cpp       the attack loop, single attacks and hit reactions
+//   AIDebug.cpp        the debug shapes
+// Everything runs in routines of this component on the main thread; the
+// loops tick every 0.3 s.
 #include <string>
+#include <vector>
 
-#include "platform/math/Vec3.h"
-#include "platform/scene/Handle.h"
+#include "ai/AISettings.h"
+#include "platform/math/Color4.h"
 #include "platform/scene/SceneComponent.h"
 
 namespace eng {
-class SceneObject;
-}
+class CharacterController;
+class NavMeshWorld;
+}  // namespace eng
 
 namespace game {
 
-class NPCRegistry;
-class PlayerMotor;
-class PlayerWeapons;
-class NPCAttack;
-class NPCSpawner;
-class WaypointGroup;
+// One shape of the NPC's debug picture, in world space.
+struct AIDebugShape {
+  enum class Kind { Sphere, Line };
+  Kind kind = Kind::Sphere;
+  eng::Vec3 a, b;  // a sphere's centre in a; a line from a to b
+  float radius = 0;
+  eng::Color4 color;
+};
 
-class AI : public eng::SceneComponent {
+class AI : public eng::SceneComponent,
+           public AIAreaBits,
+           public AIWiring,
+           public AIMotion,
+           public AIOrders,
+           public AIVoice,
+           public AIRanges,
+           public AILinks,
+           public AIAttackAnims,
+           public AIRestore,
+           public AIGeneratedRoute,
+           public AIControl,
+           public AIEngagement,
+           public AITargetState,
+           public AILegacyFields {
  public:
-  // ---- wiring (found on activation) ------------------------------------------
-  bool spawned = false;
-  eng::Ref<eng::SceneObject> playerObj, playerTransform, NPCMgrObj;
-  eng::Ref<PlayerMotor> PlayerMotorComponent;
-  eng::Ref<PlayerWeapons> PlayerWeaponsComponent;
-  eng::Ref<NPCRegistry> NPCRegistryComponent;
-  eng::Ref<NPCAttack> NPCAttackComponent;
-  eng::Ref<NPCSpawner> NPCSpawnerComponent;
-  eng::Ref<WaypointGroup> waypointGroup;
+  // ---- lifecycle (AI.cpp) -----------------------------------------------------
+  void onEnable() override;   // activation
+  void start() override;      // registration and the random spawn chance
+  void onDestroy() override;  // unregistration
 
-  // ---- faction and perception -------------------------------------------------
-  int factionNum = 1;            // 1 the player's side, 2 and 3 hostile
-  bool playerAttacked = false;
-  bool NeutralBehavior = false;  // perceives nothing, never a target
-  bool huntPlayer = false;
-  float attackRange = 30;        // detection range [m]
-  float attackRangeAmt = 30;     // in force (x6 for 6 s after being hurt)
-  float listenRange = 30;        // [m]
-  float sneakRangeMod = 0.4f;    // player detection factor when crouched (x0.75 prone)
-  float eyeHeight = 0.4f;        // [m] above the position along upVec
-  float viewDotLimit = -0.45f;
-  uint32_t AiSearchMask = 0xFFD02C01u;
-  uint32_t searchMask = 0xFFD02C01u;
-  eng::Vec3 upVec{0, 1, 0};
-  float attackedTime = -16;
+  // ---- behaviour loops (AIBehaviour.cpp) -------------------------------------
+  eng::Routine SpawnNPC();
+  eng::Routine StandWatch();
+  eng::Routine Patrol();
+  // Stops any spawn routine and starts a fresh one: the one way to (re)spawn,
+  // so an NPC never runs two set-ups.
+  void StartSpawnNPC();
+  // Stand still: no speed, agent stopped, idle once no attack is busy.
+  void Halt();
 
-  // ---- target tracking ---------------------------------------------------
-  eng::Ref<eng::SceneObject> target;
-  eng::Ref<AI> TargetAIComponent;
-  float targetEyeHeight = 0;
-  eng::Vec3 lastVisibleTargetPosition;
-  bool targetVisible = false;
-  bool heardPlayer = false, heardTarget = false;
-  float timeout = 0;
-  float attackTime = -16;
-  bool attackFinished = true;
+  // ---- commands (AICommands.cpp) ------------------------------------------------
+  void CommandNPC();
+  void GoToPosition(eng::Vec3 position, bool runToPos);
+  void ChangeFaction(int factionChange);
+  void StopResumeAI();
+  void StopAI();
+  void ResumeAIManual();
+  void ResumeAISelect(float NewRunSpeed);
+  void AISelectRunSpeed(float NewRunSpeed);
+  void AISelectWalkSpeed(float NewWalkSpeed);
+  void ChangeAttackRange(float NewRange);
+  void NeutralBeahavior();
+  void FollowPlayer();
+  void WalkPatrol();
+  void StandSoundsToggle();
+  void PatrolSoundsToggle();
+  void ChangePickNextDestDist(float NewPickNextDestDist);
+  void ChangeAnimController();
+  void InitializeAnim();
+  // Says a line (a clip name) on the general voice source.
+  void Say(const std::string& clip, float pitch, bool spatial);
 
-  // ---- following and orders ------------------------------------------------
-  bool followPlayer = false;
-  bool followOnUse = false;
-  bool leadPlayer = false;
-  bool orderedMove = false;
-  bool cancelRotate = false;
-  eng::Vec3 startPosition;
-  float commandedTime = 0;
-  float pickNextDestDist = 2.5f;
-  float vocalVol = 0.7f;
-  std::string stayFx1, stayFx2, followFx1, followFx2, moveToFx1, moveToFx2;  // clip names
-
-  // ---- operations ---------------------------------------------------------
+  // ---- perception (AIPerception.cpp) ---------------------------------------------
+  void CanSeeTarget();
   // True when nothing but this NPC stands between its eye and the target's
   // eye point; an unobstructed ray that never meets the target is false.
   bool HasLineOfSightTo(eng::SceneObject* targetTransform, float targetEyeHeight);
-  void GoToPosition(eng::Vec3 position, bool runToPos);
-  void CommandNPC();
-  void ChangeFaction(int factionChange);
-  void FollowPlayer();
-  // Says a line on the general voice source (vocalFx).
-  void Say(const std::string& clip, float pitch, bool spatial);
+  void SearchTarget(eng::Vec3 position = {});
 
-  void onEnable() override;
-  void start() override;
-  void onDestroy() override;
+  // ---- locomotion (AILocomotion.cpp) -----------------------------------------------
+  void TravelToPoint(eng::Vec3 position);
+  void SetSpeed(float speed);
+  eng::Routine Jumping(float waitTime);
+  eng::Routine EndJumping(float waitTime);
+  eng::Routine PlayFootSteps();
+  eng::Routine UpdateModelYaw();
+  eng::Routine RotateTowards(eng::Vec3 position, float rotationSpeed, float turnTimer, bool attacking);
+  bool HandleStrafe(float distance);
+
+  // ---- routes (AIRoutes.cpp) -----------------------------------------------------------
+  ObjectRef PickNextWaypoint(ObjectRef currentWaypoint, int curWaypointNumber);
+  eng::Routine GenerateWaypoints(float waitTime);
+  eng::Routine CheckNewWaypoint(float seconds);
+  void ChangeWayPoint();
+  void ChangeWayPointParameter(WaypointGroup* OtherWaypointGroup);
+  void RemoveWayPoint();
+  int BuildAreaMask() const;
+
+  // ---- attack and reactions (AIAttack.cpp) ------------------------------------------------
+  eng::Routine AttackTarget();
+  eng::Routine Shoot();
+  void HitReaction();
+  eng::Routine HitNo(float waitTime);
+  eng::Routine ShootRangeRecover(float waitTime);
+  void CheckSurroundedAndRetreat();
+  eng::Routine RetreatBehavior();
+
+  // ---- debug picture (AIDebug.cpp) -----------------------------------------------------------
+  // What the overlay draws while drawDebugGizmos is set (empty otherwise).
+  std::vector<AIDebugShape> debugShapes();
+
+  // ---- for the other NPC components --------------------------------------------------------
+  // Ends every routine of this NPC and clears what a cut-short routine would
+  // leave set (an attack in progress, a turn, a retreat), so that the loops
+  // started next are not frozen by it.
+  void StopAllBehaviour();
+  // The NPC's eye: position + upVec x eyeHeight.
+  eng::Vec3 eyePosition() const;
+  // The target is the player's body or its lean object.
+  bool targetIsPlayer() const;
+  float playerCapsuleHeight() const;
+  // Attacks that reached the moment their emitter fires (tests, the HUD).
+  int attacksFired() const { return attacksFired_; }
 
  private:
+  float now() const;
+  // Player links; each answers "none" without a player.
+  eng::SceneObject* playerBody() const;
+  eng::SceneObject* leanObject() const;
+  float leanAmount() const;
+  eng::CharacterController* playerCapsule() const;
+  float playerDropTime() const;
+  WeaponBehavior* playerCurrentWeapon() const;
+  bool isPlayerBody(const eng::SceneObject* o) const;
+  bool isLeanObject(const eng::SceneObject* o) const;
+  // Target changes that keep TargetAIComponent consistent with the target.
+  void targetPlayerBody();
+  void targetLeanObject();
+  void dropTarget();
+  // Agent and animation access, each safe without the component.
+  eng::NavAgent* liveAgent() const;
+  bool agentOnLink() const;
+  void setAgentSpeed(float speed);
+  void setAutoTraverse(bool on);
+  void stopAgent(bool stopped);
+  eng::NavMeshWorld& navWorld() const;
+  eng::AnimParams* anim() const;
+  void animInt(const char* name, int value);
+  void animBool(const char* name, bool value);
+  void animFloat(const char* name, float value);
+  void animTrigger(const char* name);
+  bool controllerIs(const std::string& name) const;
+  void setController(const std::string& name);
+  // Loop preamble steps 2..6: true when a target is engaged (the loop then
+  // waits for AttackTarget), false after the registry search.
+  bool preamble();
+  enum class Chatter { Stand, Patrol };
+  void chatter(Chatter kind);
+  // One of a pair of lines, on vocalFx (spatial), when a joke is not playing.
+  bool sayOneOf(const ClipName& first, const ClipName& second);
+  bool jokeIsPlaying() const;
+  void chooseLoop();
+  int waypointIndex(const eng::SceneObject* waypoint) const;
+  void createAudioSources();
   void linkRegistry();
+  void setPlayerCollisions(bool collide);
+  void startSideRoutines();
+
+  int attacksFired_ = 0;       // attacks that reached the moment the emitter fires
+  int spawnRuns_ = 0;          // SpawnNPC starts; an older run gives way to a newer
+  bool linkErrorLogged_ = false;
+  bool audioCreated_ = false;
 };
 
 }  // namespace game

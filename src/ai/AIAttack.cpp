@@ -1,0 +1,326 @@
+// The engagement: the attack loop that chases, faces and attacks the
+// current target until it is lost, the single attack, hit reactions and
+// their recovery, and retreating when surrounded.
+//
+// The emitter's own work (rays, bursts, damage) belongs to NPCAttack; this
+// file decides when it fires.
+#include <cmath>
+
+#include "ai/AI.h"
+#include "ai/NPCAttack.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/math/Mathf.h"
+#include "platform/navigation/NavAgent.h"
+#include "platform/navigation/NavMeshWorld.h"
+#include "platform/physics/Physics.h"
+#include "platform/scene/AnimParams.h"
+#include "platform/scene/Runtime.h"
+
+namespace game {
+
+namespace {
+
+void playRandom(eng::Random& random, eng::AudioSource* source, const std::vector<ClipName>& clips) {
+  if (!source || clips.empty()) return;
+  const ClipName& c = clips[size_t(random.range(0, int(clips.size())))];
+  if (c.empty()) return;
+  source->clip = eng::clips::get(c);
+  source->Play();
+}
+
+}  // namespace
+
+eng::Routine AI::AttackTarget() {
+  for (;;) {
+    const float t0 = now();
+    // 1. A target that turned neutral is no target.
+    if (eng::SceneObject* tgt = target.get())
+      if (AI* other = tgt->getComponent<AI>(); other && other->NeutralBehavior) {
+        target.reset();
+        co_return;
+      }
+    // 2.
+    if (HaveEscapeBehavior) CheckSurroundedAndRetreat();
+    if (isRetreating) {
+      co_await eng::nextFrame();
+      continue;
+    }
+    // 3. Hybrid NPCs switch between their emitters now and then.
+    if (HybridAttack && t0 > nextHybridSwitchTime) {
+      usingRangedMode = random().value() < hybridSwitchChance;
+      nextHybridSwitchTime = t0 + hybridSwitchDelay;
+      if (usingRangedMode && rangedAttackComponent) {
+        NPCAttackComponent = rangedAttackComponent;
+        RangedAttackActive = true;
+        shootRange = rangedShootRangebackup;
+      } else if (meleeAttackComponent) {
+        NPCAttackComponent = meleeAttackComponent;
+        RangedAttackActive = false;
+        shootRange = shootRangebackup;
+      }
+    }
+    // 4.
+    if (canStrafe && target && targetVisible && attackFinished &&
+        HandleStrafe(eng::Vec3::distance(object().position(), target->position()))) {
+      co_await eng::nextFrame();
+      continue;
+    }
+    // 5.
+    if (time().timeSinceLevelLoad() < 1) co_await eng::waitSeconds(1);
+    // 6. The target is gone or dead.
+    const bool targetDead = TargetAIComponent.wasSet() && !(TargetAIComponent && TargetAIComponent->enabled());
+    if (!target || (targetDead && !huntPlayer)) {
+      TargetAIComponent.reset();
+      timeout = 0;
+      heardPlayer = heardTarget = damaged = false;
+      co_return;
+    }
+    const float t = now();
+    // 7. Taunts.
+    if (t > lastTauntTime + tauntDelay && random().value() < tauntChance && (alertTaunt || alertSnds.empty()) &&
+        !tauntSnds.empty() && vocalFx) {
+      vocalFx->volume = tauntVol;
+      vocalFx->maxDistance = tauntSndsDistance;
+      vocalFx->pitch = random().range(0.94f, 1.0f);
+      vocalFx->spatialBlend = 1;
+      playRandom(random(), vocalFx.get(), tauntSnds);
+      lastTauntTime = t;
+      if (vocalFxStand) vocalFxStand->Stop();
+      if (vocalFxPatrol) vocalFxPatrol->Stop();
+    }
+    // 8. The alert, once per engagement.
+    if (!alertTaunt && !alertSnds.empty() && vocalFx) {
+      vocalFx->volume = alertVol;
+      vocalFx->pitch = random().range(0.94f, 1.0f);
+      vocalFx->spatialBlend = 1;
+      playRandom(random(), vocalFx.get(), alertSnds);
+      lastTauntTime = t;
+      alertTaunt = true;
+      if (vocalFxStand) vocalFxStand->Stop();
+      if (vocalFxPatrol) vocalFxPatrol->Stop();
+    }
+    // 9.
+    const float d = eng::Vec3::distance(object().position(), target->position());
+    // 10.
+    if (huntPlayer) {
+      if (eng::SceneObject* body = playerBody()) {
+        InitializeAnim();
+        targetPlayerBody();
+        speedAmt = runSpeed;
+        TravelToPoint(body->position());
+      }
+    } else {
+      if ((heardPlayer && targetIsPlayer()) || heardTarget) {
+        InitializeAnim();
+        speedAmt = runSpeed;
+        SearchTarget();
+      }
+      if (d > attackRangeAmt) {
+        target.reset();
+        speedAmt = walkSpeed;
+        co_return;
+      }
+    }
+    if (!target) co_return;
+    // 11.
+    eng::SceneObject* lean = leanObject();
+    lastVisibleTargetPosition = pursueTarget && lean ? lean->position()
+                                                     : target->position() + target->up() * targetEyeHeight;
+    // 12.
+    CanSeeTarget();
+    if (!target) co_return;
+    // 13.
+    if (targetVisible) {
+      timeout = now() + 6;
+      const float chaseRange = ForceAttackChase ? 0.0f : shootRange;
+      if (d > chaseRange) {
+        if (!huntPlayer) SearchTarget();
+      } else {
+        if (!turning) {
+          stopRoutine("RotateTowards");
+          startRoutine("RotateTowards", RotateTowards(lastVisibleTargetPosition, 20, 2, true));
+        }
+        speedAmt = 0;
+        SetSpeed(0);
+        setAgentSpeed(0);
+      }
+      InitializeAnim();
+      speedAmt = runSpeed;
+      // c. Facing, on the horizontal plane.
+      const eng::Vec3 eye = object().position() + object().up() * eyeHeight;
+      eng::Vec3 toAim = lastVisibleTargetPosition - eye;
+      toAim.y = 0;
+      const eng::Vec3 fwd = object().forward();
+      const float lengths = fwd.magnitude() * toAim.magnitude();
+      const float facing = lengths < 1e-15f ? 0.0f : eng::Vec3::angle(fwd, toAim);
+      // d.
+      if (CanAttack) {
+        if (!RangedAttackActive)
+          shootRange = std::fabs(target->position().y - object().position().y) < 2 ? shootRangebackup : NewSRange;
+        if (d < shootRange && facing < shootAngle) {
+          if (attackFinished) {
+            co_await startRoutine("Shoot", Shoot());
+          } else {
+            speedAmt = 0;
+            SetSpeed(0);
+            stopAgent(true);
+          }
+        }
+      }
+    } else if (!huntPlayer && attackFinished) {
+      // 14. Lost: search until the timeout, then give up.
+      if (now() >= timeout) {
+        heardPlayer = heardTarget = false;
+        alertTaunt = false;
+        speedAmt = 0;
+        SetSpeed(0);
+        stopAgent(true);
+        target.reset();
+        co_return;
+      }
+      InitializeAnim();
+      speedAmt = runSpeed;
+      SetSpeed(runSpeed);
+      SearchTarget();
+    }
+    // 15.
+    if (animInit) co_await eng::nextFrame();
+    else co_await eng::waitSeconds(0.3);
+  }
+}
+
+eng::Routine AI::Shoot() {
+  if (isRetreating) co_return;
+  attackFinished = false;
+  // However the attack ends, it is not in progress any more.
+  struct EndAttack {
+    AI* ai;
+    ~EndAttack() { ai->attackFinished = true; }
+  } endAttack{this};
+  speedAmt = 0;
+  SetSpeed(0);
+  stopAgent(true);
+  animInt("AnimState", 0);
+  if (!HaveMultipleAttack) {
+    animInt("AnimState", 3);
+    animTrigger("Attack");
+  } else if (!BlendTreeMultipleAttack) {
+    for (size_t i = 0; i < Attackstates.size(); ++i) {
+      animInt("AnimState", -1);
+      animTrigger("Attack");
+      animInt("AttackState", random().range(0, int(Attackstates.size())));
+    }
+  } else {
+    animInt("AnimState", -1);
+    animTrigger("Attack");
+    if (AttacksCount > 1)
+      animFloat("Attacks", float(random().range(0, AttacksCount)) / float(AttacksCount - 1));
+  }
+  co_await eng::waitSeconds(delayShootTime);
+  // The emitter fires here once its fire operation exists.
+  ++attacksFired_;
+  if (cancelAttackTaunt) {
+    if (vocalFx) vocalFx->Stop();
+    if (vocalFxStand) vocalFxStand->Stop();
+    if (vocalFxPatrol) vocalFxPatrol->Stop();
+  }
+  attackTime = now() + 2;
+  co_await eng::waitSeconds(delayShootTime + random().range(shotDuration, shotDuration + 0.75f));
+  animInt("AnimState", 0);
+}
+
+void AI::HitReaction() {
+  if (!HitVoid) return;
+  IsOnHit = true;
+  if (canStrafe) {
+    animBool("Strafe", false);
+    isStrafing = false;
+  }
+  if (!HaveMultipleHitReaction) {
+    animBool("Hit", true);
+    animBool("IdleWalkRunAttack", false);
+  } else if (!BlendTreeMultipleHitReaction) {
+    animBool("Hit", true);
+    animBool("IdleWalkRunAttack", false);
+    for (size_t i = 0; i < HitStates.size(); ++i) {
+      HitIndex = random().range(0, int(HitStates.size()));
+      animInt("HitState", HitIndex);
+    }
+  } else {
+    HitIndex = random().range(0, int(HitWaitTimes.size()));
+    animBool("Hit", true);
+    animBool("IdleWalkRunAttack", false);
+    if (HitWaitTimes.size() > 1) animFloat("Hits", float(HitIndex) / float(HitWaitTimes.size() - 1));
+  }
+  if (HaveMultipleHitReaction && !HitWaitTimes.empty() && HitIndex >= 0 && HitIndex < int(HitWaitTimes.size()))
+    waitTime = HitWaitTimes[size_t(HitIndex)];
+  runSpeed = walkSpeed = 0;
+  CanAttack = false;
+  stopAgent(true);
+  startRoutine("HitNo", HitNo(waitTime));
+  if (vocalFxStand) vocalFxStand->Stop();
+  if (vocalFxPatrol) vocalFxPatrol->Stop();
+  if (vocalFx) vocalFx->Stop();
+  if (eng::AudioSource* cry = vocalFxHit.get(); cry && !HitSound.empty()) {
+    cry->volume = 1;
+    cry->pitch = random().range(0.94f, 1.0f);
+    cry->spatialBlend = 1;
+    cry->PlayOneShot(eng::clips::get(HitSound));
+  }
+}
+
+eng::Routine AI::HitNo(float waitTime_) {
+  co_await eng::waitSeconds(waitTime_);
+  IsOnHit = false;
+  runSpeed = newRun;
+  walkSpeed = newWalk;
+  shootAngle = RangedAttackNewShootAngle ? 90.0f : 3.0f;
+  startRoutine("ShootRangeRecover", ShootRangeRecover(1));
+  CanAttack = true;
+  stopAgent(false);
+  animBool("Hit", false);
+  animBool("IdleWalkRunAttack", true);
+}
+
+eng::Routine AI::ShootRangeRecover(float waitTime_) {
+  co_await eng::waitSeconds(waitTime_);
+  NewSRange = NewSRangeBackup;
+  shootRange = shootRangebackup;
+}
+
+void AI::CheckSurroundedAndRetreat() {
+  const float t = now();
+  if (t - lastRetreatTime < retreatCooldown || isRetreating) return;
+  int count = 0;
+  for (eng::Collider* c : eng::physics(*this).overlapSphere(object().position(), surroundedCheckRadius, AiSearchMask)) {
+    AI* other = c->object().getComponentInParent<AI>();
+    if (other && other != this && other->factionNum != factionNum) ++count;
+  }
+  if (count >= surroundedThreshold) startRoutine("RetreatBehavior", RetreatBehavior());
+}
+
+eng::Routine AI::RetreatBehavior() {
+  isRetreating = true;
+  struct EndRetreat {
+    AI* ai;
+    ~EndRetreat() { ai->isRetreating = false; }
+  } endRetreat{this};
+  lastRetreatTime = now();
+  eng::Vec3 dir = target ? object().position() - target->position() : random().insideUnitSphere();
+  dir = dir.magnitude() > 0.00001f ? dir.normalized() : eng::Vec3::zero();
+  eng::NavHit hit;
+  eng::NavAgent* a = liveAgent();
+  if (a && navWorld().samplePosition(object().position() + dir * 6, 3, eng::kAllNavAreas, hit)) {
+    a->isStopped = false;
+    a->setDestination(hit.position);
+    a->speed = runSpeed;
+    SetSpeed(speedAmt);
+    animInt("AnimState", 2);
+  }
+  const float remaining = a ? a->remainingDistance() : 0.0f;
+  float wait = runSpeed > 0 ? remaining / runSpeed : 2.5f;
+  wait = std::isfinite(wait) ? eng::mathf::clamp(wait, 0.8f, 2.5f) : 2.5f;
+  co_await eng::waitSeconds(wait);
+}
+
+}  // namespace game
