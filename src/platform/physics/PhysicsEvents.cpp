@@ -21,8 +21,9 @@ struct Touch {
   PairKey key;
   ColliderEntry* a;
   ColliderEntry* b;
+  int manifold;
   bool trigger;
-  ContactPoint contact;  // normal towards a
+  bool swapped;  // a is Bullet's body 1
 };
 
 // Velocity of a world point carried by the entry's body, as it was before
@@ -37,52 +38,44 @@ Vec3 pointVelocityBefore(const ColliderEntry& e, Vec3 p) {
 }  // namespace
 
 void PhysicsWorldImpl::raiseEvents() {
-  std::vector<Touch> touches;
+  // Scratch kept between steps: a resting pile touches the same pairs every
+  // step, and allocating them anew would cost more than reading them.
+  thread_local std::vector<Touch> touches;
+  thread_local std::vector<PairRecord> nowTriggers, nowContacts;
+  touches.clear();
+  nowTriggers.clear();
+  nowContacts.clear();
   for (int i = 0; i < dispatcher.getNumManifolds(); ++i) {
     btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
-    const btCollisionObject* o0 = m->getBody0();
-    const btCollisionObject* o1 = m->getBody1();
+    int lastIndex0 = -2, lastIndex1 = -2;
     for (int j = 0; j < m->getNumContacts(); ++j) {
       const btManifoldPoint& pt = m->getContactPoint(j);
       if (pt.getDistance() > kTouchSlop) continue;
-      ColliderEntry* e0 = entryOfObject(o0, pt.m_index0);
-      ColliderEntry* e1 = entryOfObject(o1, pt.m_index1);
+      // Points of one manifold mostly share their child pair.
+      if (pt.m_index0 == lastIndex0 && pt.m_index1 == lastIndex1) continue;
+      lastIndex0 = pt.m_index0;
+      lastIndex1 = pt.m_index1;
+      ColliderEntry* e0 = entryOfObject(m->getBody0(), pt.m_index0);
+      ColliderEntry* e1 = entryOfObject(m->getBody1(), pt.m_index1);
       if (!e0 || !e1 || !pairAllowed(*e0, *e1)) continue;
       bool swap = e0->seq > e1->seq;
       Touch t;
       t.a = swap ? e1 : e0;
       t.b = swap ? e0 : e1;
       t.key = {t.a->seq, t.b->seq};
+      t.manifold = i;
       t.trigger = t.a->isTrigger || t.b->isTrigger;
-      // Bullet's normal on B points from B towards A (body 0).
-      Vec3 n = fromBt(pt.m_normalWorldOnB);
-      t.contact.normal = swap ? -n : n;
-      t.contact.point = fromBt((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f);
-      t.contact.separation = pt.getDistance();
+      t.swapped = swap;
       touches.push_back(t);
     }
   }
-  std::stable_sort(touches.begin(), touches.end(), [](const Touch& x, const Touch& y) { return x.key < y.key; });
-
-  std::vector<PairRecord> nowTriggers, nowContacts;
-  std::vector<std::vector<ContactPoint>> contactPoints;
-  for (size_t i = 0; i < touches.size();) {
-    size_t j = i;
-    while (j < touches.size() && touches[j].key == touches[i].key) ++j;
-    PairRecord rec{touches[i].key, touches[i].a, touches[i].b};
-    if (touches[i].trigger) {
-      nowTriggers.push_back(rec);
-    } else {
-      nowContacts.push_back(rec);
-      std::vector<ContactPoint> pts;
-      for (size_t k = i; k < j; ++k) pts.push_back(touches[k].contact);
-      contactPoints.push_back(std::move(pts));
-    }
-    i = j;
-  }
+  std::sort(touches.begin(), touches.end(), [](const Touch& x, const Touch& y) {
+    return x.key == y.key ? x.manifold < y.manifold : x.key < y.key;
+  });
 
   auto has = [](const std::vector<PairRecord>& list, const PairKey& k) {
-    auto it = std::lower_bound(list.begin(), list.end(), k, [](const PairRecord& r, const PairKey& key) { return r.key < key; });
+    auto it = std::lower_bound(list.begin(), list.end(), k,
+                               [](const PairRecord& r, const PairKey& key) { return r.key < key; });
     return it != list.end() && it->key == k;
   };
   auto queueBoth = [&](PendingEvent::Kind kind, ColliderEntry* a, ColliderEntry* b) {
@@ -95,31 +88,65 @@ void PhysicsWorldImpl::raiseEvents() {
     ev.other = a->collider;
     pending.push_back(ev);
   };
-  for (auto& r : nowTriggers)
-    if (!has(triggerPairs, r.key)) queueBoth(PendingEvent::TriggerEnter, r.a, r.b);
+  // The contact points of a new collision pair, normals towards its side a.
+  auto contactsOf = [&](size_t from, size_t to) {
+    std::vector<ContactPoint> pts;
+    for (size_t k = from; k < to; ++k) {
+      const Touch& t = touches[k];
+      btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(t.manifold);
+      for (int j = 0; j < m->getNumContacts(); ++j) {
+        const btManifoldPoint& pt = m->getContactPoint(j);
+        if (pt.getDistance() > kTouchSlop) continue;
+        if (entryOfObject(m->getBody0(), pt.m_index0) != (t.swapped ? t.b : t.a)) continue;
+        if (entryOfObject(m->getBody1(), pt.m_index1) != (t.swapped ? t.a : t.b)) continue;
+        ContactPoint c;
+        // Bullet's normal on B points from B towards A (body 0).
+        Vec3 n = fromBt(pt.m_normalWorldOnB);
+        c.normal = t.swapped ? -n : n;
+        c.point = fromBt((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f);
+        c.separation = pt.getDistance();
+        pts.push_back(c);
+      }
+    }
+    return pts;
+  };
+
+  for (size_t i = 0; i < touches.size();) {
+    size_t j = i;
+    while (j < touches.size() && touches[j].key == touches[i].key) ++j;
+    const Touch& t = touches[i];
+    PairRecord rec{t.key, t.a, t.b};
+    if (t.trigger) {
+      nowTriggers.push_back(rec);
+      if (!has(triggerPairs, rec.key)) queueBoth(PendingEvent::TriggerEnter, t.a, t.b);
+    } else {
+      nowContacts.push_back(rec);
+      if (!has(contactPairs, rec.key)) {
+        std::vector<ContactPoint> pts = contactsOf(i, j);
+        if (!pts.empty()) {
+          Vec3 p = pts.front().point;
+          Vec3 va = pointVelocityBefore(*t.a, p), vb = pointVelocityBefore(*t.b, p);
+          PendingEvent ev;
+          ev.kind = PendingEvent::CollisionEnter;
+          ev.self = t.a->collider;
+          ev.other = t.b->collider;
+          ev.contacts = pts;
+          ev.relativeVelocity = vb - va;
+          pending.push_back(ev);
+          ev.self = t.b->collider;
+          ev.other = t.a->collider;
+          for (auto& c : ev.contacts) c.normal = -c.normal;
+          ev.relativeVelocity = va - vb;
+          pending.push_back(std::move(ev));
+        }
+      }
+    }
+    i = j;
+  }
   for (auto& r : triggerPairs)
     if (!has(nowTriggers, r.key)) queueBoth(PendingEvent::TriggerExit, r.a, r.b);
-  for (size_t i = 0; i < nowContacts.size(); ++i) {
-    const PairRecord& r = nowContacts[i];
-    if (has(contactPairs, r.key)) continue;
-    const auto& pts = contactPoints[i];
-    Vec3 p = pts.front().point;
-    Vec3 va = pointVelocityBefore(*r.a, p), vb = pointVelocityBefore(*r.b, p);
-    PendingEvent ev;
-    ev.kind = PendingEvent::CollisionEnter;
-    ev.self = r.a->collider;
-    ev.other = r.b->collider;
-    ev.contacts = pts;
-    ev.relativeVelocity = vb - va;
-    pending.push_back(ev);
-    ev.self = r.b->collider;
-    ev.other = r.a->collider;
-    for (auto& c : ev.contacts) c.normal = -c.normal;
-    ev.relativeVelocity = va - vb;
-    pending.push_back(std::move(ev));
-  }
-  triggerPairs = std::move(nowTriggers);
-  contactPairs = std::move(nowContacts);
+  std::swap(triggerPairs, nowTriggers);
+  std::swap(contactPairs, nowContacts);
   flush();
 }
 

@@ -199,11 +199,13 @@ struct PhysicsWorldImpl {
   void rebuildBody(BodyEntry& b);
   void removeBodyFromWorld(BodyEntry& b);
   void clearManifolds(const btCollisionObject* o);
+  void wakeTouching(const btCollisionObject* o);
 
   // ---- sync ----
   void syncForQuery();
-  void fullSync();
-  void syncCollider(ColliderEntry& e);
+  // `fields`: also look for changed collider fields (not only moves).
+  void fullSync(bool fields = true);
+  void syncCollider(ColliderEntry& e, bool fields = true);
   void syncBody(BodyEntry& b);
   btTransform objectTransform(const SceneObject& o) const;
   btTransform shapeTransform(const ColliderEntry& e) const;

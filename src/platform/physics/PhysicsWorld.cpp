@@ -262,10 +262,11 @@ ShapeParams paramsOf(const Collider& c, const Collider::WorldShape& local) {
   p.center = c.center;
   p.scale = c.object().lossyScale();
   p.isTrigger = c.isTrigger;
-  if (auto* m = dynamic_cast<const MeshCollider*>(&c)) {
-    p.meshVertices = m->vertices.size();
-    p.meshIndices = m->indices.size();
-    p.meshData = m->vertices.data();
+  if (local.kind == ColliderShape::Mesh) {
+    auto& m = static_cast<const MeshCollider&>(c);
+    p.meshVertices = m.vertices.size();
+    p.meshIndices = m.indices.size();
+    p.meshData = m.vertices.data();
   }
   return p;
 }
@@ -403,6 +404,9 @@ void PhysicsWorldImpl::place(ColliderEntry& e) {
     o.setActivationState(DISABLE_DEACTIVATION);
   } else {
     flags |= btCollisionObject::CF_STATIC_OBJECT;
+    // Asleep like Bullet's own static bodies: pairs of it and a sleeping
+    // body then cost nothing per step.
+    o.setActivationState(ISLAND_SLEEPING);
   }
   o.setCollisionFlags(flags);
   world.addCollisionObject(&o, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
@@ -663,10 +667,10 @@ void PhysicsWorldImpl::syncForQuery() {
   fullSync();
 }
 
-void PhysicsWorldImpl::fullSync() {
+void PhysicsWorldImpl::fullSync(bool fields) {
   // Bodies first: their children are placed relative to them.
   for (size_t i = 0; i < bodies.size(); ++i) syncBody(*bodies[i]);
-  for (size_t i = 0; i < colliders.size(); ++i) syncCollider(*colliders[i]);
+  for (size_t i = 0; i < colliders.size(); ++i) syncCollider(*colliders[i], fields);
   syncedEpoch = SceneObject::poseEpoch();
   syncedFrame = runtime.time().frameCount();
   dirty = false;
@@ -714,14 +718,15 @@ void PhysicsWorldImpl::syncBody(BodyEntry& b) {
   }
 }
 
-void PhysicsWorldImpl::syncCollider(ColliderEntry& e) {
+void PhysicsWorldImpl::syncCollider(ColliderEntry& e, bool fields) {
   Collider& c = *e.collider;
   SceneObject& o = *e.object;
   uint64_t v = o.transformVersion();
+  bool moved = v != e.version;
+  if (!moved && !fields) return;
   Collider::WorldShape local;
   c.localShape(local);
   ShapeParams p = paramsOf(c, local);
-  bool moved = v != e.version;
   bool reshaped = !(p == e.params);
   if (o.layer() != e.layer) {
     e.layer = o.layer();
@@ -751,6 +756,16 @@ void PhysicsWorldImpl::syncCollider(ColliderEntry& e) {
   } else if (e.own) {
     e.own->setWorldTransform(shapeTransform(e));
     world.updateSingleAabb(e.own.get());
+    // Bodies asleep on a static collider that code moved must notice.
+    if (!e.moves()) wakeTouching(e.own.get());
+  }
+}
+
+void PhysicsWorldImpl::wakeTouching(const btCollisionObject* o) {
+  for (int i = 0; i < dispatcher.getNumManifolds(); ++i) {
+    btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+    if (m->getBody0() == o) const_cast<btCollisionObject*>(m->getBody1())->activate(true);
+    if (m->getBody1() == o) const_cast<btCollisionObject*>(m->getBody0())->activate(true);
   }
 }
 
@@ -830,7 +845,7 @@ void PhysicsWorldImpl::step(float dt) {
     b->version = b->object->transformVersion();
   }
   // Triggers and compound children below moved bodies follow at once.
-  fullSync();
+  fullSync(false);
   raiseEvents();
 }
 
