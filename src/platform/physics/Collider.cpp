@@ -11,6 +11,7 @@
 #include "platform/physics/CharacterController.h"
 #include "platform/physics/ColliderGeometry.h"
 #include "platform/physics/Physics.h"
+#include "platform/physics/PhysicsInternal.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/scene/Reflection.h"
 #include "platform/scene/Runtime.h"
@@ -50,7 +51,9 @@ ENG_COMPONENT(MeshCollider) {
 // ---- lifecycle --------------------------------------------------------------
 
 Collider::~Collider() {
-  if (world_) world_->removeCollider(*this);
+  // Normally gone already (onDisable runs first); a half-destroyed collider
+  // must not be handed to event handlers.
+  if (world_) world_->impl().remove(*this, false);
 }
 
 void Collider::onEnable() { physics(*this).addCollider(*this); }

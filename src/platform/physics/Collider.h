@@ -11,8 +11,10 @@
 // Triggers report overlaps and never push. Which pairs raise trigger and
 // collision events is written down in Physics.h.
 //
-// Field changes made at run time (size, radius, centre, isTrigger) are
-// picked up before the next physics step and the next query.
+// Moves are seen at once by the next query or step. Field changes made at
+// run time (size, radius, centre, isTrigger, mesh data) are picked up at
+// the next physics step and the first query of each frame;
+// PhysicsWorld::syncTransforms() applies them at once.
 #include <cstdint>
 #include <vector>
 

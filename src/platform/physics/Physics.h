@@ -10,7 +10,9 @@
 // are hit unless told otherwise). A collider that contains the query's start
 // is not reported; a zero direction, a zero or negative length or a
 // non-finite input gives no hits. Hits of raycastAll/sphereCastAll are one
-// per collider, nearest first, ties in collider creation order.
+// per collider, nearest first, ties in collider creation order. Distances
+// and normals of boxes, spheres and capsules are exact; mesh triangles are
+// hit from either side.
 // Pointers in hits and events are valid for the current frame only: keep a
 // Ref if you need one later.
 //

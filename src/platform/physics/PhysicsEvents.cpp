@@ -220,6 +220,8 @@ void PhysicsWorldImpl::deliver(const PendingEvent& ev) {
 
 std::vector<DebugLine> PhysicsWorld::debugLines() const {
   std::vector<DebugLine> out;
+  impl_->dirty = true;  // draw the fields as they are now
+  impl_->syncForQuery();
   const Color4 kStatic{0.45f, 0.9f, 0.45f}, kMoving{1.0f, 0.85f, 0.3f}, kTrigger{0.3f, 0.75f, 1.0f},
       kSleeping{0.6f, 0.6f, 0.6f};
   std::vector<Vec3> v;

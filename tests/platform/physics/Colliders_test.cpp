@@ -1,0 +1,183 @@
+// Colliders as content and as geometry: scene files, world membership,
+// triangles for the navigation builder, bounds, closest points, meshes with
+// bad data, debug lines.
+#include "PhysicsTestSupport.h"
+
+namespace eng::test {
+namespace {
+
+class Colliders : public PhysicsFixture, public ::testing::Test {};
+
+TEST_F(Colliders, SceneFilesSetColliderAndBodyFields) {
+  ASSERT_TRUE(loadJson(R"({"objects": [
+    {"name": "Floor", "layer": 9, "position": [0, -0.5, 0], "components": [
+      {"type": "BoxCollider", "fields": {"size": [20, 1, 20]}}]},
+    {"name": "Zone", "position": [0, 1, 0], "components": [
+      {"type": "SphereCollider", "fields": {"radius": 2, "isTrigger": true, "center": [0, 0.5, 0]}}]},
+    {"name": "Barrel", "position": [4, 3, 0], "components": [
+      {"type": "CapsuleCollider", "fields": {"radius": 0.4, "height": 1.2, "direction": 1}},
+      {"type": "RigidBody", "fields": {"mass": 20, "drag": 0.1, "isKinematic": false,
+                                       "constraints": 56, "useGravity": true}}]},
+    {"name": "Ramp", "components": [
+      {"type": "MeshCollider", "fields": {"vertices": [[8, 0, -1], [8, 0, 1], [10, 1, 1], [10, 1, -1]],
+                                          "indices": [0, 1, 2, 0, 2, 3]}}]},
+    {"name": "Player", "position": [-4, 1.1, 0], "components": [
+      {"type": "CharacterController", "fields": {"radius": 0.3, "height": 1.8, "stepOffset": 0.4}}]}
+  ]})")) << (errors.empty() ? "" : errors[0].message);
+  EXPECT_EQ(world().colliderCount(), 5);
+  EXPECT_EQ(world().bodyCount(), 1);
+  auto* barrel = rt().find("Barrel")->getComponent<RigidBody>();
+  EXPECT_EQ(barrel->mass, 20);
+  EXPECT_TRUE(barrel->frozen(kFreezeRotation));
+  RaycastHit hit;
+  ASSERT_TRUE(world().raycast({0, 5, 0}, {0, -1, 0}, hit, INFINITY, kAllLayers, QueryTriggers::Collide));
+  EXPECT_EQ(hit.object()->name(), "Zone");
+  EXPECT_NEAR(hit.point.y, 3.5f, 1e-3f);
+  ASSERT_TRUE(world().raycast({0, 5, 0}, {0, -1, 0}, hit, INFINITY, layerBit(9)));
+  EXPECT_EQ(hit.object()->name(), "Floor");
+  ASSERT_TRUE(world().raycast({9, 5, 0}, {0, -1, 0}, hit));
+  EXPECT_EQ(hit.object()->name(), "Ramp");
+  EXPECT_NEAR(hit.point.y, 0.5f, 1e-3f);
+  simulate(2.0);
+  // The barrel stands on the floor: its capsule's bottom at 0.
+  EXPECT_NEAR(rt().find("Barrel")->position().y, 0.6f, 0.03f);
+  EXPECT_TRUE(rt().find("Barrel")->rotation() == Quat::identity());
+}
+
+TEST_F(Colliders, InTheWorldOnlyWhileEnabledAndActive) {
+  auto* b = box("Box", {0, 0, 5});
+  EXPECT_EQ(world().colliderCount(), 1);
+  b->object().setActive(false);
+  EXPECT_EQ(world().colliderCount(), 0);
+  b->object().setActive(true);
+  b->setEnabled(false);
+  EXPECT_EQ(world().colliderCount(), 0);
+  b->setEnabled(true);
+  EXPECT_EQ(world().colliderCount(), 1);
+  rt().destroy(&b->object());
+  step();
+  EXPECT_EQ(world().colliderCount(), 0);
+}
+
+TEST_F(Colliders, ASceneLoadLeavesOnlyTheSurvivors) {
+  ASSERT_TRUE(loadJson(R"({"objects": [{"name": "A", "components": [{"type": "BoxCollider"}]},
+                                       {"name": "B", "components": [{"type": "SphereCollider"},
+                                                                    {"type": "RigidBody"}]}]})"));
+  auto* keep = box("Keeper", {0, 0, 9});
+  rt().keepAcrossLoads(&keep->object());
+  EXPECT_EQ(world().colliderCount(), 3);
+  ASSERT_TRUE(loadJson(R"({"objects": [{"name": "C", "components": [{"type": "BoxCollider"}]}]})"));
+  EXPECT_EQ(world().colliderCount(), 2);
+  EXPECT_EQ(world().bodyCount(), 0);
+  auto all = world().raycastAll({0, 0, -5}, {0, 0, 1});
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[0].object()->name(), "C");
+  EXPECT_EQ(all[1].object()->name(), "Keeper");
+}
+
+// Every triangle's (b - a) x (c - a) points away from the shape's centre.
+void expectOutward(const std::vector<Vec3>& v, const std::vector<int>& idx, Vec3 center, const char* what) {
+  ASSERT_EQ(idx.size() % 3, 0u) << what;
+  for (size_t i = 0; i < idx.size(); i += 3) {
+    Vec3 a = v[idx[i]], b = v[idx[i + 1]], c = v[idx[i + 2]];
+    Vec3 n = Vec3::cross(b - a, c - a);
+    ASSERT_GT(n.magnitude(), 1e-8f) << what << " triangle " << i / 3 << " is degenerate";
+    EXPECT_GT(Vec3::dot(n, (a + b + c) / 3 - center), 0) << what << " triangle " << i / 3;
+  }
+}
+
+TEST_F(Colliders, WorldTrianglesFaceOutwards) {
+  Quat turn = Quat::euler(10, 30, 0);
+  auto* b = box("Box", {1, 2, 3}, {2, 1, 4}, turn);
+  std::vector<Vec3> v;
+  std::vector<int> idx;
+  b->appendWorldTriangles(v, idx);
+  EXPECT_EQ(idx.size(), 36u);
+  expectOutward(v, idx, {1, 2, 3}, "box");
+  for (Vec3 p : v) {
+    Vec3 l = turn.inverse() * (p - Vec3{1, 2, 3});
+    EXPECT_NEAR(std::fabs(l.x), 1, 1e-4f);
+    EXPECT_NEAR(std::fabs(l.z), 2, 1e-4f);
+  }
+  v.clear();
+  idx.clear();
+  sphere("Ball", {-3, 0, 0}, 0.7f)->appendWorldTriangles(v, idx);
+  expectOutward(v, idx, {-3, 0, 0}, "sphere");
+  for (Vec3 p : v) EXPECT_NEAR((p - Vec3{-3, 0, 0}).magnitude(), 0.7f, 1e-4f);
+  for (int dir = 0; dir < 3; ++dir) {
+    v.clear();
+    idx.clear();
+    capsule("Pill", {5, 0, 0}, 0.3f, 2, dir)->appendWorldTriangles(v, idx);
+    expectOutward(v, idx, {5, 0, 0}, "capsule");
+    Vec3 lo = v[0], hi = v[0];
+    for (Vec3 p : v) {
+      lo = Vec3::min(lo, p);
+      hi = Vec3::max(hi, p);
+    }
+    EXPECT_NEAR((hi - lo)[dir], 2, 1e-4f) << dir;
+  }
+  // Appending keeps what is there: indices point past the earlier vertices.
+  size_t before = v.size();
+  b->appendWorldTriangles(v, idx);
+  EXPECT_GE(*std::min_element(idx.end() - 36, idx.end()), int(before));
+}
+
+TEST_F(Colliders, BoundsAndClosestPointsFollowScaleAndRotation) {
+  auto* b = box("Box", {0, 0, 0}, {2, 2, 2}, Quat::euler(0, 45, 0));
+  b->object().setLocalScale({1, 2, 1});
+  Bounds bb = b->bounds();
+  EXPECT_NEAR(bb.max.x, std::sqrt(2.0f), 1e-4f);
+  EXPECT_NEAR(bb.max.y, 2, 1e-4f);
+  EXPECT_TRUE(b->closestPoint({0, 1, 0}) == (Vec3{0, 1, 0}));  // inside
+  EXPECT_NEAR(b->closestPoint({0, 5, 0}).y, 2, 1e-4f);
+  auto* c = capsule("Pill", {5, 0, 0}, 0.5f, 3, 1);
+  EXPECT_TRUE(c->closestPoint({5, 10, 0}) == (Vec3{5, 1.5f, 0}));
+  EXPECT_TRUE(c->closestPoint({7, 0, 0}) == (Vec3{5.5f, 0, 0}));
+  EXPECT_TRUE(c->containsPoint({5, 1.4f, 0}));
+  EXPECT_FALSE(c->containsPoint({5.4f, 1.4f, 0}));
+  // The scaled box is queried at its scaled size.
+  RaycastHit hit;
+  ASSERT_TRUE(world().raycast({0, 10, 0}, {0, -1, 0}, hit));
+  EXPECT_NEAR(hit.distance, 8, 1e-3f);
+}
+
+TEST_F(Colliders, MeshesWithBadDataKeepTheirGoodTriangles) {
+  auto* o = create("Floor");
+  auto* m = o->addComponent<MeshCollider>();
+  m->vertices = {{-5, 0, -5}, {-5, 0, 5}, {5, 0, 5}, {5, 0, -5}};
+  m->indices = {0, 1, 2, 0, 2, 7, 2, 3};  // one good, one out of range, two stray
+  world().syncTransforms();
+  EXPECT_TRUE(log().contains(
+      "MeshCollider on \"Floor\": 1 of 2 triangles have bad indices or vertices (and 2 stray indices); they are "
+      "left out"))
+      << log().dump();
+  RaycastHit hit;
+  EXPECT_TRUE(world().raycast({-2, 3, 2}, {0, -1, 0}, hit));  // in the good triangle
+  EXPECT_FALSE(world().raycast({2, 3, -2}, {0, -1, 0}, hit));
+  std::vector<Vec3> v;
+  std::vector<int> idx;
+  m->appendWorldTriangles(v, idx);
+  EXPECT_EQ(idx.size(), 3u);
+  // An empty mesh is simply not there.
+  m->indices.clear();
+  world().syncTransforms();
+  EXPECT_FALSE(world().raycast({-2, 3, 2}, {0, -1, 0}, hit));
+}
+
+TEST_F(Colliders, DebugLinesOutlineEveryCollider) {
+  box("Box", {0, 0, 0});
+  auto* z = sphere("Zone", {3, 0, 0});
+  z->isTrigger = true;
+  auto lines = world().debugLines();
+  int boxLines = 0, triggerLines = 0;
+  for (auto& l : lines) {
+    if (l.from.x < 1) ++boxLines;
+    else ++triggerLines;
+  }
+  EXPECT_EQ(boxLines, 12);
+  EXPECT_GT(triggerLines, 24);
+  EXPECT_FALSE(lines.front().color == lines.back().color);
+}
+
+}  // namespace
+}  // namespace eng::test
