@@ -347,7 +347,12 @@ void PhysicsWorldImpl::remove(RigidBody& r) {
   std::vector<ColliderEntry*> attached;
   for (auto* e : colliders)
     if (e->body == b) attached.push_back(e);
-  for (auto* e : attached) unplace(*e);
+  // The body is going: no point rebuilding it once per child taken out.
+  b->children.clear();
+  for (auto* e : attached) {
+    e->inCompound = false;
+    unplace(*e);
+  }
   removeBodyFromWorld(*b);
   std::erase(bodies, b);
   r.world_ = nullptr;

@@ -181,3 +181,77 @@ TEST_F(Colliders, DebugLinesOutlineEveryCollider) {
 
 }  // namespace
 }  // namespace eng::test
+
+namespace eng::test {
+namespace {
+
+// Random creation, destruction, reparenting, switching and querying for a
+// few hundred frames: nothing may crash, leak or leave the world out of
+// step with the scene (checked under the sanitizers).
+TEST_F(Colliders, SurvivesRandomChangesBetweenSteps) {
+  box("Floor", {0, -0.5f, 0}, {30, 1, 30});
+  Random& rnd = rt().random();
+  std::vector<Ref<SceneObject>> objects;
+  for (int frame = 0; frame < 300; ++frame) {
+    int op = rnd.range(0, 10);
+    SceneObject* pick = objects.empty() ? nullptr : objects[size_t(rnd.range(0, int(objects.size())))].get();
+    Vec3 p{rnd.range(-5.0f, 5.0f), rnd.range(0.0f, 4.0f), rnd.range(-5.0f, 5.0f)};
+    switch (op) {
+      case 0:
+      case 1: {
+        auto* o = create("Thing" + std::to_string(frame), rnd.value() < 0.3f && pick ? pick : nullptr);
+        o->setPosition(p);
+        Collider* c = rnd.value() < 0.5f ? static_cast<Collider*>(o->addComponent<BoxCollider>())
+                                         : static_cast<Collider*>(o->addComponent<SphereCollider>());
+        c->isTrigger = rnd.value() < 0.3f;
+        if (rnd.value() < 0.6f) o->addComponent<RigidBody>()->isKinematic = rnd.value() < 0.3f;
+        o->addComponent<ContactRecorder>();
+        objects.push_back(o);
+        break;
+      }
+      case 2:
+        if (pick) rt().destroy(pick);
+        break;
+      case 3:
+        if (pick) pick->setActive(!pick->activeSelf());
+        break;
+      case 4:
+        if (pick)
+          if (auto* b = pick->getComponent<RigidBody>()) b->isKinematic = !b->isKinematic;
+        break;
+      case 5:
+        if (pick)
+          if (auto* c = pick->getComponent<Collider>()) c->isTrigger = !c->isTrigger;
+        break;
+      case 6:
+        if (pick) pick->setParent(objects[size_t(rnd.range(0, int(objects.size())))].get());
+        break;
+      case 7:
+        if (pick)
+          if (auto* b = pick->getComponent<RigidBody>()) b->setEnabled(!b->enabled());
+        break;
+      case 8:
+        if (pick && objects.size() > 1)
+          world().ignoreCollision(pick->getComponent<Collider>(),
+                                  objects[size_t(rnd.range(0, int(objects.size())))]->getComponent<Collider>());
+        break;
+      default:
+        if (pick) pick->setPosition(p);
+        break;
+    }
+    std::erase_if(objects, [](const Ref<SceneObject>& r) { return !r; });
+    world().raycastAll({0, 10, 0}, {0.1f, -1, 0.05f});
+    world().overlapSphere(p, 1.5f);
+    world().sphereCast(p, 0.3f, {0, -1, 0}, *std::make_unique<RaycastHit>());
+    step();
+  }
+  int live = 0;
+  for (auto* o : rt().allObjects())
+    if (!o->destroyed() && o->activeInHierarchy())
+      for (auto* c : o->getComponents<Collider>())
+        if (c->enabled()) ++live;
+  EXPECT_EQ(world().colliderCount(), live);
+}
+
+}  // namespace
+}  // namespace eng::test
