@@ -194,17 +194,13 @@ void AlAudio::sync(const std::vector<AudioSource*>& sources, bool globallyPaused
     Channel& ch = channels_[s];
     bool held = s->isPaused() || (globallyPaused && !s->ignoreListenerPause) || s->pitch <= 0.01f ||
                 !s->isActiveAndEnabled();
+    // The model changed its playback (Play, Stop, the clip's end, Pause,
+    // UnPause or a seek): the clip's voice goes back to the model's playhead.
     bool restart = false;
+    ch.mainActive = s->clipActive();
     if (s->playbackVersion() != ch.version) {
-      // The model changed its playback: Play (a new play count), Stop or a
-      // clip's end (nothing sounds any more, or a non-looping clip back at
-      // 0 with one-shots still sounding), Pause / UnPause or a seek.
-      if (s->playCount() != ch.playCount) ch.mainActive = true;
-      else if (!s->isPlaying() && !s->isPaused()) ch.mainActive = false;
-      else if (!s->loop && s->timeExact() == 0 && !s->isPaused() && !s->oneShots().empty()) ch.mainActive = false;
       restart = ch.mainActive;
       ch.version = s->playbackVersion();
-      ch.playCount = s->playCount();
     }
     const AudioClip* clip = s->clip.get();
     if (ch.mainActive && clip != ch.mainClip) restart = true;

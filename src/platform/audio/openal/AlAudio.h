@@ -67,7 +67,6 @@ class AlAudio : public AudioBackend {
     const AudioClip* mainClip = nullptr;
     bool mainActive = false;
     uint64_t version = ~uint64_t(0);
-    int playCount = -1;
     std::map<uint64_t, Voice> oneShots;
   };
   const Buffer* buffer(const AudioClip& clip);

@@ -38,6 +38,8 @@ const int kMaxLights = 8;
 in vec3 vWorldPos;
 in vec3 vNormal;
 uniform vec4 uColor;
+uniform vec3 uEmission;
+uniform int uUnlit;
 uniform vec3 uEye;
 uniform vec3 uAmbientSky;
 uniform vec3 uAmbientGround;
@@ -75,7 +77,8 @@ void main() {
     diffuse += uLightColor[i] * ndl * att;
     if (ndl > 0.0) spec += uLightColor[i] * pow(max(dot(n, normalize(l + v)), 0.0), 32.0) * 0.12 * att;
   }
-  vec3 c = uColor.rgb * diffuse + spec;
+  vec3 c = uUnlit != 0 ? uColor.rgb : uColor.rgb * diffuse + spec;
+  c += uEmission;
   if (uFogOn != 0) {
     float f = clamp((length(uEye - vWorldPos) - uFogRange.x) / max(uFogRange.y - uFogRange.x, 1e-3), 0.0, 1.0);
     c = mix(c, uFogColor, f);
@@ -105,7 +108,7 @@ struct Item {
   const GpuMesh* mesh;
   Mat4 model;
   std::array<float, 9> normal;
-  Color4 color;
+  Surface surface;
   float distance;  // from the eye, for sorting
 };
 
@@ -127,9 +130,9 @@ struct GlRenderer::Impl {
   int frames = 0;
   bool ready = false;
 
-  void queue(const GpuMesh& m, Vec3 p, Quat q, Vec3 s, Color4 c) {
-    if (c.a <= 0.0f) return;
-    items.push_back({&m, Mat4::trs(p, q, s), normalMatrix(q, s), c, Vec3::distance(p, camera.position)});
+  void queue(const GpuMesh& m, Vec3 p, Quat q, Vec3 s, const Surface& f) {
+    if (f.color.a <= 0.0f) return;
+    items.push_back({&m, Mat4::trs(p, q, s), normalMatrix(q, s), f, Vec3::distance(p, camera.position)});
   }
   void setLights();
   void drawItems(std::vector<Item*>& list);
@@ -189,14 +192,14 @@ void GlRenderer::beginFrame(int width, int height, const CameraView& camera, con
 
 void GlRenderer::addLight(const RenderLight& light) { impl_->lights.push_back(light); }
 
-void GlRenderer::drawPrimitive(Primitive shape, Vec3 p, Quat q, Vec3 s, Color4 c) {
-  impl_->queue(impl_->meshes.primitive(shape), p, q, s, c);
+void GlRenderer::drawPrimitive(Primitive shape, Vec3 p, Quat q, Vec3 s, const Surface& f) {
+  impl_->queue(impl_->meshes.primitive(shape), p, q, s, f);
 }
 
 void GlRenderer::drawMesh(const void* key, uint64_t version, const MeshData& mesh, Vec3 p, Quat q, Vec3 s,
-                          Color4 c) {
+                          const Surface& f) {
   if (mesh.indices.empty()) return;
-  impl_->queue(impl_->meshes.mesh(key, version, mesh), p, q, s, c);
+  impl_->queue(impl_->meshes.mesh(key, version, mesh), p, q, s, f);
 }
 
 DebugLines& GlRenderer::lines() { return impl_->lines; }
@@ -254,7 +257,10 @@ void GlRenderer::Impl::drawItems(std::vector<Item*>& list) {
     }
     glUniformMatrix4fv(surface.uniform("uModel"), 1, GL_FALSE, it->model.data());
     glUniformMatrix3fv(surface.uniform("uNormalMat"), 1, GL_FALSE, it->normal.data());
-    glUniform4f(surface.uniform("uColor"), it->color.r, it->color.g, it->color.b, it->color.a);
+    const Surface& f = it->surface;
+    glUniform4f(surface.uniform("uColor"), f.color.r, f.color.g, f.color.b, f.color.a);
+    glUniform3f(surface.uniform("uEmission"), f.emission.r, f.emission.g, f.emission.b);
+    glUniform1i(surface.uniform("uUnlit"), f.unlit ? 1 : 0);
     glDrawElements(GL_TRIANGLES, it->mesh->indexCount, GL_UNSIGNED_INT, nullptr);
     stats.drawCalls++;
     stats.triangles += it->mesh->indexCount / 3;
@@ -321,7 +327,7 @@ void GlRenderer::endFrame() {
   d.setLights();
 
   std::vector<Item*> opaque, transparent;
-  for (auto& it : d.items) (it.color.a < 0.999f ? transparent : opaque).push_back(&it);
+  for (auto& it : d.items) (it.surface.color.a < 0.999f ? transparent : opaque).push_back(&it);
   std::sort(opaque.begin(), opaque.end(), [](const Item* a, const Item* b) {
     if (a->mesh != b->mesh) return a->mesh < b->mesh;
     return a->distance < b->distance;

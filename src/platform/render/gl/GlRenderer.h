@@ -44,6 +44,13 @@ struct FrameSettings {
   float fogEnd = 140;   // [m, > start]
 };
 
+// How a surface looks: lit colour, light of its own, or unlit.
+struct Surface {
+  Color4 color = Color4::white();    // alpha < 1 draws blended, after the opaque
+  Color4 emission = Color4::black();  // added after lighting (rgb)
+  bool unlit = false;                 // the colour as is, no lights or fog shading
+};
+
 struct RenderStats {
   int drawCalls = 0;
   int triangles = 0;
@@ -68,10 +75,11 @@ class GlRenderer {
 
   void beginFrame(int width, int height, const CameraView& camera, const FrameSettings& settings);
   void addLight(const RenderLight& light);
-  void drawPrimitive(Primitive shape, Vec3 position, Quat rotation, Vec3 scale, Color4 color);
-  // `key` names the mesh's owner for the upload cache; bump `version` when its data changes.
+  void drawPrimitive(Primitive shape, Vec3 position, Quat rotation, Vec3 scale, const Surface& surface);
+  // `key` names the mesh's owner for the upload cache; a new `version`
+  // re-uploads it. `mesh` is only read when the cache needs it.
   void drawMesh(const void* key, uint64_t version, const MeshData& mesh, Vec3 position, Quat rotation, Vec3 scale,
-                Color4 color);
+                const Surface& surface);
   DebugLines& lines();
   // Draws what was queued: opaque front to back, then transparent back to
   // front, then the lines over everything.

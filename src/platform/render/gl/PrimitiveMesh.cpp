@@ -156,8 +156,8 @@ MeshData makeCylinder(int segments) {
 
 MeshData makePlane() {
   Builder b;
-  uint32_t a = b.vertex({-5, 0, -5}, Vec3::up()), c = b.vertex({5, 0, -5}, Vec3::up());
-  uint32_t d = b.vertex({5, 0, 5}, Vec3::up()), e = b.vertex({-5, 0, 5}, Vec3::up());
+  uint32_t a = b.vertex({-0.5f, 0, -0.5f}, Vec3::up()), c = b.vertex({0.5f, 0, -0.5f}, Vec3::up());
+  uint32_t d = b.vertex({0.5f, 0, 0.5f}, Vec3::up()), e = b.vertex({-0.5f, 0, 0.5f}, Vec3::up());
   b.quad(a, c, d, e);
   return b.finish();
 }

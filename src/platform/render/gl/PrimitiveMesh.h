@@ -1,12 +1,13 @@
 #pragma once
 // Triangle meshes of the primitive shapes the renderer draws, built on the
-// CPU (so they are tested without a GPU). Sizes follow what level designers
-// expect from primitives, all centred on the object's origin:
+// CPU (so they are tested without a GPU). They are unit-sized like the
+// physics primitives and scaled by their object, all centred on its origin:
 //   box       1 x 1 x 1 m
 //   sphere    1 m across
-//   capsule   2 m tall along y, 1 m across (hemispherical ends)
+//   capsule   2 m tall along y, 1 m across (hemispherical ends), as the
+//             default capsule collider
 //   cylinder  2 m tall along y, 1 m across, capped
-//   plane     10 x 10 m in x and z, facing +y
+//   plane     1 x 1 m in x and z, facing +y
 // Every triangle is wound so that cross(b - a, c - a) points along its
 // outward normal.
 #include <cstdint>

@@ -1,0 +1,396 @@
+// The windowed player. One loop drives the runtime exactly as the headless
+// run does, with real frame times, and shows it:
+//
+//   [options]   --screenshot/--after/--fullscreen/--window/--vsync
+//   [start-up]  SDL window + OpenGL 3.3 core context, renderer, ImGui,
+//               OpenAL (null output without a sound card), SDL input
+//   [events]    quit, focus (the game pauses while the window is in the
+//               background), resize, F3 overlay, F11 fullscreen, UI presses
+//   [frame]     audio clock, runtime step, scene, UI model, HUD, overlay
+//   [exit]      screenshot, frame-time summary, orderly shutdown
+//
+// No game logic lives here: everything the player does goes through the
+// framework's input source and the UI model's event system.
+#include "Desktop.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "DesktopHud.h"
+#include "DesktopOverlay.h"
+#include "platform/audio/AudioSystem.h"
+#include "platform/audio/openal/AlAudio.h"
+#include "platform/core/Log.h"
+#include "platform/input/InputSource.h"
+#include "platform/input/sdl/SdlInput.h"
+#include "platform/render/gl/GlRenderer.h"
+#include "platform/render/gl/Image.h"
+#include "platform/render/gl/SceneDraw.h"
+#include "platform/scene/Content.h"
+#include "platform/scene/Runtime.h"
+#include "platform/ui/imgui/FontSet.h"
+#include "platform/ui/imgui/ImGuiLayer.h"
+#include "platform/ui/imgui/UiDraw.h"
+
+namespace fs = std::filesystem;
+
+namespace app {
+
+namespace {
+
+// ---- [options] -------------------------------------------------------------
+
+struct DesktopOptions {
+  std::string screenshot;
+  double after = 2;
+  bool fullscreen = false;
+  int width = 1280, height = 720;
+  bool vsync = true;
+};
+
+bool parseDesktopOptions(const Options& o, DesktopOptions& d, std::string& error) {
+  bool afterGiven = false;
+  for (auto& [name, value] : o.extra) {
+    if (name == "screenshot") {
+      if (value.empty()) {
+        error = "--screenshot needs a file name ending in .png";
+        return false;
+      }
+      fs::path p(value);
+      std::string ext = p.extension().string();
+      std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+      if (ext != ".png") {
+        error = "--screenshot writes PNG files: \"" + value + "\" does not end in .png";
+        return false;
+      }
+      std::error_code ec;
+      fs::path dir = p.has_parent_path() ? p.parent_path() : fs::path(".");
+      if (!fs::is_directory(dir, ec)) {
+        error = "--screenshot: the folder \"" + dir.string() + "\" does not exist";
+        return false;
+      }
+      d.screenshot = value;
+    } else if (name == "after") {
+      double v = 0;
+      auto r = std::from_chars(value.data(), value.data() + value.size(), v);
+      if (r.ec != std::errc() || r.ptr != value.data() + value.size() || !(v >= 0) || v > 86400) {
+        error = "--after takes a number of seconds >= 0, not \"" + value + "\"";
+        return false;
+      }
+      d.after = v;
+      afterGiven = true;
+    } else if (name == "fullscreen") {
+      d.fullscreen = true;
+    } else if (name == "window") {
+      int w = 0, h = 0;
+      auto x = value.find('x');
+      bool ok = x != std::string::npos;
+      if (ok) {
+        auto r1 = std::from_chars(value.data(), value.data() + x, w);
+        auto r2 = std::from_chars(value.data() + x + 1, value.data() + value.size(), h);
+        ok = r1.ec == std::errc() && r1.ptr == value.data() + x && r2.ec == std::errc() &&
+             r2.ptr == value.data() + value.size() && w >= 160 && h >= 120 && w <= 16384 && h <= 16384;
+      }
+      if (!ok) {
+        error = "--window takes WIDTHxHEIGHT in pixels (at least 160x120), not \"" + value + "\"";
+        return false;
+      }
+      d.width = w;
+      d.height = h;
+    } else if (name == "vsync") {
+      if (value != "0" && value != "1") {
+        error = "--vsync takes 0 or 1";
+        return false;
+      }
+      d.vsync = value == "1";
+    }
+  }
+  if (afterGiven && d.screenshot.empty()) {
+    error = "--after goes with --screenshot FILE.png";
+    return false;
+  }
+  return true;
+}
+
+// Characters the UI will show, baked into the font atlas from the start:
+// the string tables and the scene files (titles and labels live there).
+std::string sampleText(const eng::Runtime& rt) {
+  std::string text;
+  if (!rt.content()) return text;
+  std::error_code ec;
+  fs::path root = rt.content()->root();
+  for (const char* sub : {"locales", "scenes", "prefabs"}) {
+    if (!fs::is_directory(root / sub, ec)) continue;
+    for (auto it = fs::recursive_directory_iterator(root / sub, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+      if (!it->is_regular_file(ec) || it->path().extension() != ".json") continue;
+      if (text.size() > (8u << 20)) break;  // the atlas grows on demand anyway
+      std::ifstream in(it->path(), std::ios::binary);
+      text.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+  }
+  return text;
+}
+
+double nowSeconds() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+// ---- [start-up] ------------------------------------------------------------
+
+struct Window {
+  SDL_Window* window = nullptr;
+  SDL_GLContext gl = nullptr;
+  bool sdl = false;
+  ~Window() {
+    if (gl) SDL_GL_DeleteContext(gl);
+    if (window) SDL_DestroyWindow(window);
+    if (sdl) SDL_Quit();
+  }
+};
+
+bool openWindow(Window& w, const DesktopOptions& d) {
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl+C ends the game the usual way
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");  // our own mouse-as-touch, only off the captured view
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    eng::log::info("No window: SDL video does not start ({}): running headless", SDL_GetError());
+    return false;
+  }
+  w.sdl = true;
+  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+    eng::log::warning("Game controllers unavailable: {}", SDL_GetError());
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (d.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  w.window = SDL_CreateWindow("Lastlight", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, d.width, d.height, flags);
+  if (!w.window) {
+    eng::log::info("No window: {}: running headless", SDL_GetError());
+    return false;
+  }
+  w.gl = SDL_GL_CreateContext(w.window);
+  if (!w.gl) {
+    eng::log::info("No window: no OpenGL 3.3 core context ({}): running headless", SDL_GetError());
+    return false;
+  }
+  SDL_GL_MakeCurrent(w.window, w.gl);
+  SDL_GL_SetSwapInterval(d.vsync ? 1 : 0);
+  return true;
+}
+
+// ---- focus pause -----------------------------------------------------------
+
+// While the window is in the background the game holds: time scale 0 and
+// the audio paused, as the pause menu does. What the game had set is put
+// back on return, unless the game changed it meanwhile.
+class FocusPause {
+ public:
+  void lose(eng::Runtime& rt) {
+    if (paused_) return;
+    paused_ = true;
+    savedScale_ = rt.time().timeScale();
+    savedAudio_ = rt.time().audioPaused();
+    rt.time().setTimeScale(0);
+    if (auto* audio = rt.findModule<eng::AudioSystem>()) audio->setPaused(true);
+    else rt.time().setAudioPaused(true);
+    eng::log::info("Window in the background: game paused");
+  }
+  void regain(eng::Runtime& rt) {
+    if (!paused_) return;
+    paused_ = false;
+    if (rt.time().timeScale() == 0) rt.time().setTimeScale(savedScale_);
+    if (rt.time().audioPaused()) {
+      if (auto* audio = rt.findModule<eng::AudioSystem>()) audio->setPaused(savedAudio_);
+      else rt.time().setAudioPaused(savedAudio_);
+    }
+    eng::log::info("Window in front again: game resumed");
+  }
+  bool paused() const { return paused_; }
+
+ private:
+  bool paused_ = false;
+  float savedScale_ = 1;
+  bool savedAudio_ = false;
+};
+
+}  // namespace
+
+int runDesktop(eng::Runtime& rt, const Options& options) {
+  DesktopOptions d;
+  std::string error;
+  if (!parseDesktopOptions(options, d, error)) {
+    std::fprintf(stderr, "game: %s\n", error.c_str());
+    return 1;
+  }
+  Window win;
+  if (!openWindow(win, d)) return kDesktopUnavailable;
+
+  auto renderer = std::make_unique<eng::gl::GlRenderer>();
+  if (!renderer->init()) {
+    eng::log::info("No window: the OpenGL driver cannot run the renderer's shaders: running headless");
+    return kDesktopUnavailable;
+  }
+  eng::log::info("Desktop: {} ({})", renderer->driverInfo(), SDL_GetCurrentVideoDriver());
+
+  eng::imgui::ImGuiLayer imgui;
+  if (!imgui.init(win.window, win.gl, sampleText(rt))) return kDesktopUnavailable;
+
+  // Audio: the model's backend. Without a device the game plays on silently.
+  {
+    auto device = std::make_unique<eng::al::AlDevice>();
+    if (device->open()) {
+      eng::log::info("Audio: {}{}", device->name(), device->usingNullOutput() ? " (no sound card: null output)" : "");
+      eng::al::AlAudioSettings s;
+      s.contentRoot = rt.content() ? rt.content()->root() : std::string();
+      s.soundDir = eng::al::findPlaceholderSoundDir();
+      eng::AudioSystem::of(rt).setBackend(std::make_unique<eng::al::AlAudio>(rt, std::move(device), s));
+    }
+  }
+  auto* audio = dynamic_cast<eng::al::AlAudio*>(eng::AudioSystem::of(rt).backend());
+
+  auto input = std::make_shared<eng::sdlinput::SdlInput>();
+  rt.module<eng::Input>().setSource(input);
+
+  eng::gl::SceneDraw scene;
+  eng::imgui::UiDraw ui;
+  DesktopHud hud;
+  DebugOverlay overlay;
+  FocusPause focusPause;
+
+  // ---- the loop --------------------------------------------------------
+  bool running = true, focused = true, captured = false;
+  int exitCode = 0;
+  double last = nowSeconds(), started = last;
+  double workSum = 0;
+  int64_t frames = 0;
+  bool fullscreen = d.fullscreen;
+
+  while (running) {
+    double frameStart = nowSeconds();
+    double dt = std::clamp(frameStart - last, 0.0, 0.1);  // a long hitch must not explode physics
+    last = frameStart;
+
+    // ---- [events] ------------------------------------------------------
+    int w = 1, h = 1;
+    SDL_GL_GetDrawableSize(win.window, &w, &h);
+    int winW = 1, winH = 1;
+    SDL_GetWindowSize(win.window, &winW, &winH);
+    float pixelScale = winW > 0 ? float(w) / float(winW) : 1.0f;
+    input->setWindowSize(winW, winH);
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+      if (e.type == SDL_QUIT) running = false;
+      if (e.type == SDL_WINDOWEVENT) {
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+          focused = false;
+          focusPause.lose(rt);
+          input->releaseAll();
+        } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+          focused = true;
+          focusPause.regain(rt);
+        }
+      }
+      if (e.type == SDL_KEYDOWN && !e.key.repeat) {
+        if (e.key.keysym.scancode == SDL_SCANCODE_F3) {
+          overlay.toggle();
+          continue;
+        }
+        if (e.key.keysym.scancode == SDL_SCANCODE_F11) {
+          fullscreen = !fullscreen;
+          SDL_SetWindowFullscreen(win.window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+          continue;
+        }
+      }
+      if (imgui.processEvent(e)) continue;  // a click on the overlay is not a shot
+      if (e.type == SDL_MOUSEBUTTONDOWN && e.button.button == SDL_BUTTON_LEFT && !captured &&
+          e.button.which != SDL_TOUCH_MOUSEID) {
+        // A click on the free pointer is the UI's press (mouse as touch).
+        ui.pointerPress(rt, float(e.button.x) * pixelScale, float(e.button.y) * pixelScale);
+      }
+      if (e.type == SDL_FINGERDOWN) ui.pointerPress(rt, e.tfinger.x * float(w), e.tfinger.y * float(h));
+      input->handleEvent(e);
+    }
+    auto edges = input->takeMenuEdges();
+    ui.navigate(rt, edges.moveX, edges.moveY, edges.submit);
+
+    // The mouse turns the view only while playing: focused, not paused by
+    // the game or the window, no menu with a selection, no overlay open.
+    bool menuOpen = eng::imgui::UiDraw::menuOpen(rt);
+    bool wantCapture = focused && !focusPause.paused() && rt.time().timeScale() > 0 && !overlay.visible() && !menuOpen;
+    if (wantCapture != captured) {
+      captured = wantCapture;
+      SDL_SetRelativeMouseMode(captured ? SDL_TRUE : SDL_FALSE);
+      input->setMouseCaptured(captured);
+    }
+    int mx = 0, my = 0;
+    SDL_GetMouseState(&mx, &my);
+    ui.setPointer(float(mx) * pixelScale, float(my) * pixelScale, !captured);
+
+    // ---- [frame] -------------------------------------------------------
+    if (audio) audio->tick();
+    rt.step(dt);
+
+    scene.drawColliders = overlay.showColliders();
+    scene.drawNavMesh = overlay.showNavMesh();
+    auto sceneStats = scene.draw(rt, *renderer, w, h, rt.time().unscaledTime());
+    overlay.addWorldLines(rt, renderer->lines());
+    renderer->endFrame();
+
+    imgui.newFrame();
+    ui.draw(rt, imgui.fonts(), w, h);
+    hud.draw(rt, imgui.fonts(), w, h, focusPause.paused());
+    overlay.draw(rt, renderer->stats(), sceneStats.lights, renderer->driverInfo());
+    imgui.render();
+
+    // ---- [exit] --------------------------------------------------------
+    bool last_frame = false;
+    if (!d.screenshot.empty() && rt.time().unscaledTime() >= d.after) {
+      eng::gl::Image img = eng::gl::readFramebuffer(w, h);
+      if (eng::gl::writePng(d.screenshot, img, error)) {
+        eng::log::info("Screenshot written to {} ({}x{})", d.screenshot, w, h);
+      } else {
+        eng::log::error("Screenshot not written: {}", error);
+        exitCode = 1;
+      }
+      last_frame = true;
+    }
+    if (options.seconds && rt.time().unscaledTime() >= *options.seconds) last_frame = true;
+    SDL_GL_SwapWindow(win.window);
+
+    double work = nowSeconds() - frameStart;
+    workSum += work;
+    ++frames;
+    overlay.addFrameTime(float(work), float(dt));
+    if (last_frame) running = false;
+  }
+
+  double wall = nowSeconds() - started;
+  if (frames > 0)
+    eng::log::info("Desktop: {} frames in {} s, mean frame time {} ms ({} frames per second of work)", frames,
+                   eng::format("{}", std::round(wall * 10) / 10), std::round(workSum / double(frames) * 1e5) / 100,
+                   std::round(double(frames) / std::max(workSum, 1e-9)));
+
+  // Everything GL and AL goes before its context: the audio backend first
+  // (it owns the device), then the renderer and ImGui.
+  rt.module<eng::Input>().setSource(nullptr);
+  eng::AudioSystem::of(rt).setBackend(nullptr);
+  imgui.shutdown();
+  renderer.reset();
+  if (captured) SDL_SetRelativeMouseMode(SDL_FALSE);
+  return exitCode;
+}
+
+}  // namespace app

@@ -1,0 +1,87 @@
+#include "DesktopHud.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/scene/Runtime.h"
+#include "platform/ui/imgui/FontSet.h"
+#include "player/PlayerHud.h"
+
+namespace app {
+
+namespace {
+ImU32 rgba(eng::Color4 c) {
+  auto b = [](float v) { return int(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
+  return IM_COL32(b(c.r), b(c.g), b(c.b), b(c.a));
+}
+
+void shadowedText(ImDrawList& dl, ImFont* font, float px, ImVec2 pos, ImU32 color, const std::string& text) {
+  dl.AddText(font, px, ImVec2(pos.x + 2, pos.y + 2), IM_COL32(0, 0, 0, 150), text.c_str());
+  dl.AddText(font, px, pos, color, text.c_str());
+}
+}  // namespace
+
+void DesktopHud::draw(eng::Runtime& rt, eng::imgui::FontSet& fonts, int width, int height, bool windowPaused) {
+  ImDrawList& dl = *ImGui::GetBackgroundDrawList();
+  float w = float(width), h = float(height);
+  float unit = h / 720.0f;  // HUD sizes are given for a 720-pixel-high window
+  ImVec2 centre(w * 0.5f, h * 0.5f);
+
+  if (auto* hud = rt.findObjectOfType<game::PlayerHud>()) {
+    if (hud->painFlash.a > 0) dl.AddRectFilled(ImVec2(0, 0), ImVec2(w, h), rgba(hud->painFlash));
+    if (hud->crosshairVisible) {
+      float gap = 4 * unit, len = 9 * unit, t = std::max(1.5f, 2 * unit);
+      ImU32 dark = IM_COL32(0, 0, 0, 140), light = IM_COL32(235, 235, 235, 220);
+      for (ImU32 c : {dark, light}) {
+        float o = c == dark ? 1 : 0;
+        dl.AddLine(ImVec2(centre.x - gap - len + o, centre.y + o), ImVec2(centre.x - gap + o, centre.y + o), c, t);
+        dl.AddLine(ImVec2(centre.x + gap + o, centre.y + o), ImVec2(centre.x + gap + len + o, centre.y + o), c, t);
+        dl.AddLine(ImVec2(centre.x + o, centre.y - gap - len + o), ImVec2(centre.x + o, centre.y - gap + o), c, t);
+        dl.AddLine(ImVec2(centre.x + o, centre.y + gap + o), ImVec2(centre.x + o, centre.y + gap + len + o), c, t);
+      }
+    }
+    if (hud->hitMarkerVisible) {
+      float a = 6 * unit, b = 13 * unit, t = std::max(1.5f, 2.5f * unit);
+      ImU32 c = IM_COL32(255, 255, 255, 230);
+      for (int sx : {-1, 1})
+        for (int sy : {-1, 1})
+          dl.AddLine(ImVec2(centre.x + sx * a, centre.y + sy * a), ImVec2(centre.x + sx * b, centre.y + sy * b), c, t);
+    }
+    if (!hud->healthText.empty()) {
+      float px = 34 * unit;
+      ImFont* f = fonts.font(px);
+      std::string label = "+ " + hud->healthText;
+      fonts.noteText(label);
+      shadowedText(dl, f, px, ImVec2(28 * unit, h - 28 * unit - px), rgba(hud->healthColor), label);
+    }
+    if (!hud->helpText.empty()) {
+      float px = 22 * unit;
+      ImFont* f = fonts.font(px);
+      fonts.noteText(hud->helpText);
+      ImVec2 size = f->CalcTextSizeA(px, FLT_MAX, w * 0.8f, hud->helpText.c_str());
+      ImVec2 pos(centre.x - size.x * 0.5f, h * 0.78f);
+      dl.AddRectFilled(ImVec2(pos.x - 12 * unit, pos.y - 6 * unit),
+                       ImVec2(pos.x + size.x + 12 * unit, pos.y + size.y + 6 * unit), IM_COL32(0, 0, 0, 120),
+                       6 * unit);
+      dl.AddText(f, px, pos, IM_COL32(240, 240, 240, 255), hud->helpText.c_str(), nullptr, w * 0.8f);
+    }
+  }
+
+  if (windowPaused) {
+    dl.AddRectFilled(ImVec2(0, 0), ImVec2(w, h), IM_COL32(0, 0, 0, 110));
+    float px = 52 * unit;
+    ImFont* f = fonts.font(px);
+    const char* title = "Paused";
+    ImVec2 s = f->CalcTextSizeA(px, FLT_MAX, 0, title);
+    shadowedText(dl, f, px, ImVec2(centre.x - s.x * 0.5f, centre.y - s.y), IM_COL32(255, 255, 255, 255), title);
+    float px2 = 22 * unit;
+    ImFont* f2 = fonts.font(px2);
+    const char* hint = "The game waits while its window is in the background";
+    ImVec2 s2 = f2->CalcTextSizeA(px2, FLT_MAX, 0, hint);
+    shadowedText(dl, f2, px2, ImVec2(centre.x - s2.x * 0.5f, centre.y + 8 * unit), IM_COL32(220, 220, 220, 255), hint);
+  }
+}
+
+}  // namespace app

@@ -1,0 +1,149 @@
+#include "platform/ui/imgui/UiDraw.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "platform/scene/Runtime.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/EventSystem.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/imgui/FontSet.h"
+
+namespace eng::imgui {
+
+namespace {
+ImU32 rgba(Color4 c, float alphaScale = 1) {
+  auto b = [](float v) { return int(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
+  return IM_COL32(b(c.r), b(c.g), b(c.b), b(c.a * alphaScale));
+}
+
+struct Mapping {
+  float scale, ox, oy, height;
+  // Canvas point (y up) to window pixels (y down).
+  ImVec2 point(float x, float y) const { return {ox + x * scale, oy + (height - y) * scale}; }
+};
+
+void drawText(ImDrawList& dl, FontSet& fonts, const Mapping& m, const UiRect& r, const std::string& text,
+              float fontSize, TextAlignment align, Color4 color, bool rightToLeft) {
+  if (text.empty() || color.a <= 0) return;
+  fonts.noteText(text);
+  float px = std::max(1.0f, fontSize * m.scale);
+  ImFont* font = fonts.font(px);
+  ImVec2 tl = m.point(r.x, r.y + r.height), br = m.point(r.x + r.width, r.y);
+  float boxW = std::max(1.0f, br.x - tl.x), boxH = br.y - tl.y;
+  ImVec2 size = font->CalcTextSizeA(px, FLT_MAX, boxW, text.c_str());
+  int col = int(align) % 3, row = int(align) / 3;
+  if (rightToLeft && col == 0) col = 2;  // a right-to-left text starts at the right edge
+  float x = col == 0 ? tl.x : col == 1 ? tl.x + (boxW - size.x) * 0.5f : br.x - size.x;
+  float y = row == 0 ? tl.y : row == 1 ? tl.y + (boxH - size.y) * 0.5f : br.y - size.y;
+  // A soft shadow keeps HUD texts readable over bright scenes.
+  dl.AddText(font, px, ImVec2(x + 1.5f, y + 1.5f), IM_COL32(0, 0, 0, int(110 * std::clamp(color.a, 0.0f, 1.0f))),
+             text.c_str(), nullptr, boxW);
+  dl.AddText(font, px, ImVec2(x, y), rgba(color), text.c_str(), nullptr, boxW);
+}
+}  // namespace
+
+UiDrawStats UiDraw::draw(Runtime& rt, FontSet& fonts, int width, int height) {
+  UiDrawStats stats;
+  hits_.clear();
+  ImDrawList* dl = ImGui::GetBackgroundDrawList();
+  SceneObject* selected = nullptr;
+  if (auto* es = rt.findModule<EventSystem>()) selected = es->currentSelectedGameObject();
+  for (Canvas* c : Canvas::all(rt)) {
+    drawCanvas(*c, fonts, *dl, width, height, stats, selected);
+    stats.canvases++;
+  }
+  return stats;
+}
+
+void UiDraw::drawCanvas(Canvas& canvas, FontSet& fonts, ImDrawList& dl, int width, int height, UiDrawStats& stats,
+                        SceneObject* selected) {
+  float refW = canvas.referenceWidth > 0 ? canvas.referenceWidth : 1920;
+  float refH = canvas.referenceHeight > 0 ? canvas.referenceHeight : 1080;
+  Mapping m;
+  m.scale = std::min(float(width) / refW, float(height) / refH);
+  m.ox = (float(width) - refW * m.scale) * 0.5f;
+  m.oy = (float(height) - refH * m.scale) * 0.5f;
+  m.height = refH;
+
+  std::function<void(SceneObject&)> visit = [&](SceneObject& o) {
+    if (!o.activeInHierarchy()) return;
+    // A nested canvas draws on its own, in its own order.
+    if (&o != &canvas.object() && o.getComponent<Canvas>()) return;
+    UiRect r{0, 0, refW, refH};
+    if (auto* t = o.getComponent<RectTransform>()) r = t->canvasRect();
+    Button* button = o.getComponent<Button>();
+    bool isSelected = button && selected == &o;
+    ImVec2 tl = m.point(r.x, r.y + r.height), br = m.point(r.x + r.width, r.y);
+    bool hovered = button && pointerVisible_ && px_ >= tl.x && px_ <= br.x && py_ >= tl.y && py_ <= br.y;
+    float dim = button && !button->interactable ? 0.5f : 1.0f;
+
+    if (auto* img = o.getComponent<Image>(); img && img->enabled() && img->color.a > 0) {
+      Color4 c = img->color;
+      if (hovered && button->interactable) c = Color4::lerp(c, Color4::white(), 0.2f);
+      float fill = std::clamp(img->fillAmount, 0.0f, 1.0f);
+      if (fill > 0) dl.AddRectFilled(tl, ImVec2(tl.x + (br.x - tl.x) * fill, br.y), rgba(c, dim), 4 * m.scale);
+      stats.images++;
+    } else if (button) {
+      // A button without an image still shows where it is.
+      dl.AddRectFilled(tl, br, IM_COL32(40, 44, 52, int(170 * dim)), 4 * m.scale);
+    }
+    if (button) {
+      if (isSelected) dl.AddRect(tl, br, IM_COL32(255, 214, 90, 255), 4 * m.scale, 0, std::max(2.0f, 3 * m.scale));
+      if (button->isActiveAndEnabled()) hits_.push_back({o.ref(), tl.x, tl.y, br.x, br.y});
+      stats.buttons++;
+    }
+    if (auto* t = o.getComponent<Text>(); t && t->enabled()) {
+      Color4 c = t->color;
+      c.a *= dim;
+      drawText(dl, fonts, m, r, t->text, t->fontSize, t->alignment, c, false);
+      stats.texts++;
+    }
+    if (auto* t = o.getComponent<AdvancedText>(); t && t->enabled()) {
+      Color4 c = t->color;
+      c.a *= dim;
+      drawText(dl, fonts, m, r, t->text, t->fontSize, t->alignment, c, t->isRightToLeftText);
+      stats.texts++;
+    }
+    for (SceneObject* child : o.children()) visit(*child);
+  };
+  visit(canvas.object());
+}
+
+bool UiDraw::pointerPress(Runtime& rt, float x, float y) {
+  auto& es = EventSystem::of(rt);
+  for (auto it = hits_.rbegin(); it != hits_.rend(); ++it) {
+    SceneObject* o = it->object.get();
+    if (!o || x < it->x0 || x > it->x1 || y < it->y0 || y > it->y1) continue;
+    Button* b = o->getComponent<Button>();
+    if (!b || !b->interactable) return false;  // a disabled button still covers what is under it
+    es.pointerPress(o);
+    return true;
+  }
+  es.pointerPress(nullptr);
+  return false;
+}
+
+bool UiDraw::menuOpen(Runtime& rt) {
+  auto* es = rt.findModule<EventSystem>();
+  return es && es->currentSelectedGameObject();
+}
+
+void UiDraw::navigate(Runtime& rt, int moveX, int moveY, bool submit) {
+  auto* es = rt.findModule<EventSystem>();
+  if (!es || !es->currentSelectedGameObject()) return;
+  if (moveY > 0) es->move(MoveDirection::Up);
+  else if (moveY < 0) es->move(MoveDirection::Down);
+  if (moveX < 0) es->move(MoveDirection::Left);
+  else if (moveX > 0) es->move(MoveDirection::Right);
+  if (submit) es->submit();
+}
+
+}  // namespace eng::imgui

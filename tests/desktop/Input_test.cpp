@@ -1,0 +1,167 @@
+// The SDL input source and its default binding table, fed with SDL events
+// made by hand (no window needed).
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include "platform/input/sdl/SdlInput.h"
+
+using namespace eng;
+using namespace eng::sdlinput;
+
+namespace {
+
+SDL_Event key(const char* name, bool down, bool repeat = false) {
+  SDL_Event e{};
+  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  e.key.keysym.scancode = SDL_GetScancodeFromName(name);
+  e.key.repeat = repeat ? 1 : 0;
+  return e;
+}
+
+SDL_Event mouseButton(int button, bool down, int x = 10, int y = 10) {
+  SDL_Event e{};
+  e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+  e.button.button = Uint8(button);
+  e.button.x = x;
+  e.button.y = y;
+  return e;
+}
+
+InputState poll(SdlInput& in) {
+  InputState s;
+  in.poll(0, s);
+  return s;
+}
+
+}  // namespace
+
+TEST(DesktopBindings, EveryNameInTheTableIsKnownToSdl) {
+  SdlInput in;
+  EXPECT_TRUE(in.unknownNames().empty()) << in.unknownNames().front();
+}
+
+TEST(DesktopBindings, TheDefaultKeysDriveTheirControls) {
+  struct Case {
+    const char* key;
+    Button button;
+  } cases[] = {
+      {"Space", Button::Jump},     {"C", Button::Crouch},     {"Z", Button::Prone},
+      {"Q", Button::LeanLeft},     {"E", Button::LeanRight},  {"R", Button::Reload},
+      {"F", Button::Use},          {"G", Button::Grenade},    {"V", Button::ViewToggle},
+      {"Escape", Button::Pause},   {"Left Shift", Button::Sprint},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    SdlInput in;
+    in.handleEvent(key(c.key, true));
+    InputState s = poll(in);
+    EXPECT_TRUE(s.held(c.button));
+    int others = 0;
+    for (int b = 0; b < kButtonCount; ++b) others += s.buttons[size_t(b)] && Button(b) != c.button;
+    EXPECT_EQ(others, 0) << "one key, one control";
+    in.handleEvent(key(c.key, false));
+    EXPECT_FALSE(poll(in).held(c.button));
+  }
+}
+
+TEST(DesktopBindings, WasdMovesAndOpposingKeysCancel) {
+  SdlInput in;
+  in.handleEvent(key("W", true));
+  in.handleEvent(key("D", true));
+  InputState s = poll(in);
+  EXPECT_EQ(s.axis(Axis::MoveY), 1);
+  EXPECT_EQ(s.axis(Axis::MoveX), 1);
+  in.handleEvent(key("S", true));
+  in.handleEvent(key("A", true));
+  s = poll(in);
+  EXPECT_EQ(s.axis(Axis::MoveY), 0);
+  EXPECT_EQ(s.axis(Axis::MoveX), 0);
+}
+
+TEST(DesktopBindings, ATapBetweenTwoFramesIsStillSeenOnce) {
+  SdlInput in;
+  in.handleEvent(key("F", true));
+  in.handleEvent(key("F", false));
+  EXPECT_TRUE(poll(in).held(Button::Use));
+  EXPECT_FALSE(poll(in).held(Button::Use));
+  // Key repeats are not new presses.
+  in.handleEvent(key("R", true));
+  EXPECT_TRUE(poll(in).held(Button::Reload));
+  in.handleEvent(key("R", true, true));
+  in.handleEvent(key("R", false));
+  EXPECT_FALSE(poll(in).held(Button::Reload));
+}
+
+TEST(DesktopBindings, TheMouseLooksOnlyWhileCapturedAndClicksFire) {
+  SdlInput in;
+  SDL_Event m{};
+  m.type = SDL_MOUSEMOTION;
+  m.motion.xrel = 20;
+  m.motion.yrel = 10;
+  in.handleEvent(m);
+  EXPECT_EQ(poll(in).axis(Axis::LookX), 0) << "a free pointer does not turn the view";
+  in.setMouseCaptured(true);
+  in.handleEvent(m);
+  in.handleEvent(m);
+  InputState s = poll(in);
+  EXPECT_FLOAT_EQ(s.axis(Axis::LookX), 40 * defaultBindings().mouseDegreesPerPixel);
+  EXPECT_FLOAT_EQ(s.axis(Axis::LookY), -20 * defaultBindings().mouseDegreesPerPixel) << "mouse down looks down";
+  EXPECT_EQ(poll(in).axis(Axis::LookX), 0) << "motion is used once";
+  in.handleEvent(mouseButton(SDL_BUTTON_LEFT, true));
+  in.handleEvent(mouseButton(SDL_BUTTON_RIGHT, true));
+  s = poll(in);
+  EXPECT_TRUE(s.held(Button::Fire));
+  EXPECT_TRUE(s.held(Button::Zoom));
+  EXPECT_TRUE(in.touches().empty()) << "a captured mouse is no touch";
+}
+
+TEST(DesktopBindings, WheelNotchesSwitchWeaponsForOneFrame) {
+  SdlInput in;
+  SDL_Event w{};
+  w.type = SDL_MOUSEWHEEL;
+  w.wheel.y = -1;
+  in.handleEvent(w);
+  EXPECT_TRUE(poll(in).held(Button::NextWeapon));
+  EXPECT_FALSE(poll(in).held(Button::NextWeapon));
+  w.wheel.y = 2;
+  in.handleEvent(w);
+  EXPECT_TRUE(poll(in).held(Button::PrevWeapon));
+}
+
+TEST(DesktopBindings, FingersAndTheFreeMouseAreTouches) {
+  SdlInput in;
+  in.setWindowSize(200, 100);
+  in.handleEvent(mouseButton(SDL_BUTTON_LEFT, true, 50, 25));
+  poll(in);
+  ASSERT_EQ(in.touches().size(), 1u);
+  EXPECT_TRUE(in.touches()[0].began);
+  EXPECT_FLOAT_EQ(in.touches()[0].x, 0.25f);
+  EXPECT_FLOAT_EQ(in.touches()[0].y, 0.25f);
+  SDL_Event f{};
+  f.type = SDL_FINGERDOWN;
+  f.tfinger.fingerId = 7;
+  f.tfinger.x = 0.9f;
+  f.tfinger.y = 0.5f;
+  in.handleEvent(f);
+  in.handleEvent(mouseButton(SDL_BUTTON_LEFT, false, 50, 25));
+  poll(in);
+  ASSERT_EQ(in.touches().size(), 2u);
+  EXPECT_TRUE(in.touches()[0].ended) << "lifted touches are reported once";
+  poll(in);
+  ASSERT_EQ(in.touches().size(), 1u);
+  EXPECT_EQ(in.touches()[0].id, 7);
+  EXPECT_FALSE(in.touches()[0].began);
+}
+
+TEST(DesktopBindings, ArrowsAndEnterNavigateMenus) {
+  SdlInput in;
+  in.handleEvent(key("Down", true));
+  in.handleEvent(key("Return", true));
+  auto e = in.takeMenuEdges();
+  EXPECT_EQ(e.moveY, -1);
+  EXPECT_TRUE(e.submit);
+  e = in.takeMenuEdges();
+  EXPECT_EQ(e.moveY, 0);
+  EXPECT_FALSE(e.submit);
+}
