@@ -234,7 +234,10 @@ CollisionFlags CharacterController::Move(Vec3 motion) {
       done = true;
     }
   }
-  if (!done) {
+  auto progress = [&](Vec3 p) { return Vec3::dot(Vec3{p.x - c.x, 0, p.z - c.z}, horizontal.normalized()); };
+  // The walk without stepping, unless stepping got all the way: raised, the
+  // capsule can snag on a low ceiling's edge that the walk passes under.
+  if (!done || progress(result) < horizontal.magnitude() - 1e-4f) {
     CollisionFlags f = flags;
     Vec3 p = slide(c, horizontal, f);
     bool landed;
@@ -245,8 +248,10 @@ CollisionFlags CharacterController::Move(Vec3 motion) {
       Vec3 rest = Vec3::projectOnPlane(Vec3::down() * fall, ground);
       p = slide(p, rest, f);
     }
-    result = p;
-    resultFlags = f;
+    if (!done || progress(p) > progress(result) + 1e-4f) {
+      result = p;
+      resultFlags = f;
+    }
   }
 
   Vec3 delta = result - start;

@@ -137,3 +137,19 @@ TEST_F(Controller, PushesOutOfWhatItStartsIn) {
 
 }  // namespace
 }  // namespace eng::test
+
+namespace eng::test {
+namespace {
+
+TEST_F(Controller, WalksUnderALowBarWithoutSnaggingOnItsEdge) {
+  floor();
+  box("Bar", {0, 1.3f, 5}, {4, 0.2f, 2});  // underside at 1.2 m: too low to step up under
+  auto* cc = player({0, 0, 0});
+  cc->setHeight(1.0f);
+  walk(cc, {0, 0, 1}, 2.5);
+  EXPECT_GT(cc->object().position().z, 6.5f);
+  EXPECT_NEAR(cc->feetPosition().y, 0.08f, 0.02f);
+}
+
+}  // namespace
+}  // namespace eng::test
