@@ -243,7 +243,10 @@ void FPSPlayer::HealPlayer(float healAmt, bool isHungryThirsty) {
     log::warning("{}: FPSPlayer.HealPlayer ignored an amount of {}", object().name(), healAmt);
     return;
   }
-  if (hitPoints < 1) return;
+  if (hitPoints < 1) {
+    UpdateHealthText();  // the dead are not healed; the readout still shows the truth
+    return;
+  }
   if (hitPoints + healAmt > maximumHitPoints) {
     hitPoints = maximumHitPoints;
   } else if (healAmt > 0 || isHungryThirsty) {

@@ -9,8 +9,8 @@
 
 namespace game {
 
-using eng::Axis;
-using eng::Button;
+using eng::InputAxis;
+using eng::InputButton;
 
 ENG_COMPONENT(InputControl) {
   t.field("deadzone", &InputControl::deadzone, "radial dead zone of the move input [0..1)")
@@ -38,43 +38,43 @@ void InputControl::update() {
   clearAll();
   auto* in = runtime().findModule<eng::Input>();
   if (!in || !inputEnabled) return;
-  auto held = [&](Button b) { return in->held(b); };
-  auto pressed = [&](Button b) { return in->pressed(b); };
+  auto held = [&](InputButton b) { return in->held(b); };
+  auto pressed = [&](InputButton b) { return in->pressed(b); };
 
-  fireHold = held(Button::Fire);
-  firePress = pressed(Button::Fire);
-  reloadPress = pressed(Button::Reload);
-  fireModePress = pressed(Button::FireMode);
-  xboxDpadUpPress = pressed(Button::DpadUp);
-  zoomHold = held(Button::Zoom);
-  zoomPress = pressed(Button::Zoom);
-  meleePress = pressed(Button::Melee);
-  flashlightPress = pressed(Button::Flashlight);
-  grenadeHold = held(Button::Grenade);
-  nextWeaponPress = pressed(Button::NextWeapon);
-  prevWeaponPress = pressed(Button::PrevWeapon);
-  dropPress = pressed(Button::Drop);
+  fireHold = held(InputButton::Fire);
+  firePress = pressed(InputButton::Fire);
+  reloadPress = pressed(InputButton::Reload);
+  fireModePress = pressed(InputButton::FireMode);
+  xboxDpadUpPress = pressed(InputButton::DpadUp);
+  zoomHold = held(InputButton::Zoom);
+  zoomPress = pressed(InputButton::Zoom);
+  meleePress = pressed(InputButton::Melee);
+  flashlightPress = pressed(InputButton::Flashlight);
+  grenadeHold = held(InputButton::Grenade);
+  nextWeaponPress = pressed(InputButton::NextWeapon);
+  prevWeaponPress = pressed(InputButton::PrevWeapon);
+  dropPress = pressed(InputButton::Drop);
 
-  jumpHold = held(Button::Jump);
-  jumpPress = pressed(Button::Jump);
-  crouchHold = held(Button::Crouch);
-  proneHold = held(Button::Prone);
-  pronePress = pressed(Button::Prone);
-  sprintHold = held(Button::Sprint);
-  leanLeftHold = held(Button::LeanLeft);
-  leanRightHold = held(Button::LeanRight);
+  jumpHold = held(InputButton::Jump);
+  jumpPress = pressed(InputButton::Jump);
+  crouchHold = held(InputButton::Crouch);
+  proneHold = held(InputButton::Prone);
+  pronePress = pressed(InputButton::Prone);
+  sprintHold = held(InputButton::Sprint);
+  leanLeftHold = held(InputButton::LeanLeft);
+  leanRightHold = held(InputButton::LeanRight);
 
-  viewTogglePress = pressed(Button::ViewToggle);
-  useHold = held(Button::Use);
-  usePress = pressed(Button::Use);
-  useRelease = in->released(Button::Use);
-  orderFollowersPress = pressed(Button::OrderFollowers);
-  bulletTimePress = pressed(Button::BulletTime);
-  pausePress = pressed(Button::Pause);
+  viewTogglePress = pressed(InputButton::ViewToggle);
+  useHold = held(InputButton::Use);
+  usePress = pressed(InputButton::Use);
+  useRelease = in->released(InputButton::Use);
+  orderFollowersPress = pressed(InputButton::OrderFollowers);
+  bulletTimePress = pressed(InputButton::BulletTime);
+  pausePress = pressed(InputButton::Pause);
 
   // Move input: a radial dead zone, rescaled so the edge of the zone is 0
   // and full deflection stays 1; diagonals never exceed 1.
-  float x = in->axis(Axis::MoveX), y = in->axis(Axis::MoveY);
+  float x = in->axis(InputAxis::MoveX), y = in->axis(InputAxis::MoveY);
   float m = std::sqrt(x * x + y * y);
   float dz = deadzone < 0 ? 0 : (deadzone > 0.95f ? 0.95f : deadzone);
   if (m <= dz || m <= 0) {
@@ -84,10 +84,10 @@ void InputControl::update() {
     moveX = x / m * scaled;
     moveY = y / m * scaled;
   }
-  lookX = in->axis(Axis::LookX);
-  lookY = in->axis(Axis::LookY);
-  stickLookX = eng::mathf::clamp(in->axis(Axis::StickLookX), -1.0f, 1.0f);
-  stickLookY = eng::mathf::clamp(in->axis(Axis::StickLookY), -1.0f, 1.0f);
+  lookX = in->axis(InputAxis::LookX);
+  lookY = in->axis(InputAxis::LookY);
+  stickLookX = eng::mathf::clamp(in->axis(InputAxis::StickLookX), -1.0f, 1.0f);
+  stickLookY = eng::mathf::clamp(in->axis(InputAxis::StickLookY), -1.0f, 1.0f);
 }
 
 }  // namespace game

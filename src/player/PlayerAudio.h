@@ -1,8 +1,8 @@
 #pragma once
-// Sounds the framework plays, as requests to the runtime's audio hook. The
-// audio layer installs an AudioHooks service that turns a request into a
-// real source; without one nothing plays. SoundRecorder keeps the requests
-// (tests and headless runs read what would have been heard).
+// Sounds the framework plays. A request goes to the runtime's AudioHooks
+// service when one is installed (SoundRecorder keeps the requests, so tests
+// read what would have been heard); otherwise it plays as a one-shot
+// AudioSource at the spot, removed when the clip is over.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,7 +44,7 @@ class SoundRecorder : public AudioHooks {
   std::vector<SoundPlay> played;
 };
 
-// Routes to the runtime's AudioHooks; an empty clip or no hook plays nothing.
+// Routes to the runtime's AudioHooks, else a one-shot source; an empty clip plays nothing.
 void playSound(eng::Runtime& runtime, const SoundPlay& sound);
 
 }  // namespace game

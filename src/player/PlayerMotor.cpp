@@ -247,7 +247,9 @@ void PlayerMotor::moveGround(float dt) {
 
   float now = time().time();
   if (grounded) {
-    if (verticalSpeed_ < 0) verticalSpeed_ = -1.5f;  // keeps the capsule on slopes and steps down
+    // A small push down keeps the capsule on slopes and steps, and makes
+    // every grounded frame a real move (a zero move would keep stale flags).
+    if (verticalSpeed_ <= 0) verticalSpeed_ = -1.5f;
     bool jumpNow = in && alive && in->jumpPress && stance_ == 0 && now > lastLandTime_ + jumpDelay;
     if (jumpNow && !holdingObject) {
       verticalSpeed_ = jumpSpeed;
@@ -261,7 +263,22 @@ void PlayerMotor::moveGround(float dt) {
   }
 
   Vec3 motion = (horizontalVelocity_ + Vec3::up() * verticalSpeed_) * dt;
+  Vec3 before = object().position();
   CollisionFlags flags = capsule->Move(motion);
+  // Under a low ceiling the controller's step-up can snag on the ceiling's
+  // edge and stop the walk; then the same move without stepping is taken.
+  float wantedFlat = Vec3{motion.x, 0, motion.z}.magnitude();
+  if (wantedFlat > 1e-4f && capsule->stepOffset > 0 &&
+      (hasFlag(flags, CollisionFlags::Sides) || hasFlag(flags, CollisionFlags::Above))) {
+    Vec3 moved = object().position() - before;
+    if (Vec3{moved.x, 0, moved.z}.magnitude() < wantedFlat * 0.5f) {
+      object().setPosition(before);
+      float keep = capsule->stepOffset;
+      capsule->stepOffset = 0;
+      flags = capsule->Move(motion);
+      capsule->stepOffset = keep;
+    }
+  }
   if (hasFlag(flags, CollisionFlags::Above) && verticalSpeed_ > 0) verticalSpeed_ = 0;
   bool nowGrounded = capsule->isGrounded();
   velocity = capsule->velocity();

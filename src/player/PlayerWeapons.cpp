@@ -146,17 +146,18 @@ Routine PlayerWeapons::SelectWeapon(int index, bool isOffhandThrow, bool endOffh
   CheckListButtons();
 }
 
-void PlayerWeapons::CycleWeapon(int direction) {
+bool PlayerWeapons::CycleWeapon(int direction) {
   int n = int(weaponOrder.size());
-  if (n == 0 || direction == 0) return;
+  if (n == 0 || direction == 0) return false;
   int step = direction > 0 ? 1 : -1;
   for (int k = 1; k < n; ++k) {
     int i = ((currentWeapon + step * k) % n + n) % n;
     if (auto* w = weaponAt(i, false); w && w->haveWeapon && w->cycleSelect) {
       StartSelect(i);
-      return;
+      return true;
     }
   }
+  return false;
 }
 
 void PlayerWeapons::DropCurrentWeapon() {
@@ -169,8 +170,7 @@ void PlayerWeapons::DropCurrentWeapon() {
   }
   if (!w->dropWillDupe) w->haveWeapon = false;
   countWeapons();
-  CycleWeapon(-1);
-  if (!w->haveWeapon && !isRoutineRunning("SelectWeapon")) StartSelect(0);
+  if (!CycleWeapon(-1) && !w->haveWeapon) StartSelect(0);
 }
 
 void PlayerWeapons::CheckGrenadeButton() {

@@ -61,8 +61,9 @@ class PlayerWeapons : public eng::SceneComponent {
   // or startRoutine("SelectWeapon", SelectWeapon(...)).
   eng::Routine SelectWeapon(int index, bool isOffhandThrow, bool endOffhandThrow);
   void StartSelect(int index);
-  // The next (or previous) carried weapon that takes part in cycling.
-  void CycleWeapon(int direction);
+  // Selects the next (or previous) carried weapon that takes part in
+  // cycling; false when there is none.
+  bool CycleWeapon(int direction);
   void DropCurrentWeapon();
   // The weapon at `index`, or null (logged) when out of range or unset.
   WeaponBehavior* weaponAt(int index, bool logMissing = true) const;

@@ -12,26 +12,26 @@ constexpr const char* kButtonNames[kButtonCount] = {
 constexpr const char* kAxisNames[kAxisCount] = {"moveX", "moveY", "lookX", "lookY", "stickLookX", "stickLookY"};
 }  // namespace
 
-bool buttonFromName(std::string_view name, Button& out) {
+bool buttonFromName(std::string_view name, InputButton& out) {
   for (int i = 0; i < kButtonCount; ++i)
     if (name == kButtonNames[i]) {
-      out = Button(i);
+      out = InputButton(i);
       return true;
     }
   return false;
 }
 
-bool axisFromName(std::string_view name, Axis& out) {
+bool axisFromName(std::string_view name, InputAxis& out) {
   for (int i = 0; i < kAxisCount; ++i)
     if (name == kAxisNames[i]) {
-      out = Axis(i);
+      out = InputAxis(i);
       return true;
     }
   return false;
 }
 
-const char* buttonName(Button b) { return int(b) >= 0 && int(b) < kButtonCount ? kButtonNames[int(b)] : "?"; }
-const char* axisName(Axis a) { return int(a) >= 0 && int(a) < kAxisCount ? kAxisNames[int(a)] : "?"; }
+const char* buttonName(InputButton b) { return int(b) >= 0 && int(b) < kButtonCount ? kButtonNames[int(b)] : "?"; }
+const char* axisName(InputAxis a) { return int(a) >= 0 && int(a) < kAxisCount ? kAxisNames[int(a)] : "?"; }
 
 void Input::input() {
   previous_ = current_;

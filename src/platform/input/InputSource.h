@@ -19,28 +19,28 @@
 
 namespace eng {
 
-enum class Button {
+enum class InputButton {
   Fire, Zoom, Reload, FireMode, DpadUp, Melee, Flashlight, Grenade,
   Jump, Crouch, Prone, Sprint, LeanLeft, LeanRight, Use,
   NextWeapon, PrevWeapon, Drop, ViewToggle, OrderFollowers, BulletTime, Pause,
   Count
 };
-enum class Axis { MoveX, MoveY, LookX, LookY, StickLookX, StickLookY, Count };
+enum class InputAxis { MoveX, MoveY, LookX, LookY, StickLookX, StickLookY, Count };
 
-constexpr int kButtonCount = int(Button::Count);
-constexpr int kAxisCount = int(Axis::Count);
+constexpr int kButtonCount = int(InputButton::Count);
+constexpr int kAxisCount = int(InputAxis::Count);
 
 // Names used by scripts and key maps ("fire", "moveY", ...); false when unknown.
-bool buttonFromName(std::string_view name, Button& out);
-bool axisFromName(std::string_view name, Axis& out);
-const char* buttonName(Button b);
-const char* axisName(Axis a);
+bool buttonFromName(std::string_view name, InputButton& out);
+bool axisFromName(std::string_view name, InputAxis& out);
+const char* buttonName(InputButton b);
+const char* axisName(InputAxis a);
 
 struct InputState {
   std::array<bool, kButtonCount> buttons{};
   std::array<float, kAxisCount> axes{};
-  bool held(Button b) const { return buttons[size_t(b)]; }
-  float axis(Axis a) const { return axes[size_t(a)]; }
+  bool held(InputButton b) const { return buttons[size_t(b)]; }
+  float axis(InputAxis a) const { return axes[size_t(a)]; }
 };
 
 class InputSource {
@@ -60,10 +60,10 @@ class Input : public RuntimeModule {
   void setSource(std::shared_ptr<InputSource> source) { source_ = std::move(source); }
   InputSource* source() const { return source_.get(); }
 
-  bool held(Button b) const { return current_.held(b); }
-  bool pressed(Button b) const { return current_.held(b) && !previous_.held(b); }
-  bool released(Button b) const { return !current_.held(b) && previous_.held(b); }
-  float axis(Axis a) const { return current_.axis(a); }
+  bool held(InputButton b) const { return current_.held(b); }
+  bool pressed(InputButton b) const { return current_.held(b) && !previous_.held(b); }
+  bool released(InputButton b) const { return !current_.held(b) && previous_.held(b); }
+  float axis(InputAxis a) const { return current_.axis(a); }
   const InputState& state() const { return current_; }
 
   int order() const override { return -200; }
@@ -74,5 +74,13 @@ class Input : public RuntimeModule {
   std::shared_ptr<InputSource> source_;
   InputState current_, previous_;
 };
+
+// The device backends under sdl/ were written against the short names;
+// they keep them inside their own namespace until they move over (the short
+// names cannot live in eng itself, where the UI's Button is).
+namespace sdlinput {
+using Button = InputButton;
+using Axis = InputAxis;
+}  // namespace sdlinput
 
 }  // namespace eng

@@ -7,12 +7,12 @@
 
 namespace eng {
 
-ScriptedInput& ScriptedInput::hold(Button b, double at, double seconds) {
+ScriptedInput& ScriptedInput::hold(InputButton b, double at, double seconds) {
   buttons_.push_back({b, at, at + std::max(0.0, seconds)});
   return *this;
 }
 
-ScriptedInput& ScriptedInput::setAxis(Axis a, double at, double seconds, float value) {
+ScriptedInput& ScriptedInput::setAxis(InputAxis a, double at, double seconds, float value) {
   axes_.push_back({a, at, at + std::max(0.0, seconds), value});
   return *this;
 }
@@ -80,7 +80,7 @@ bool ScriptedInput::parse(std::string_view text, std::vector<std::string>& error
     }
     const std::string& verb = w[1];
     if (verb == "tap" || verb == "hold") {
-      Button b;
+      InputButton b;
       if (!buttonFromName(w[2], b)) {
         bad("unknown button \"" + w[2] + "\"");
         continue;
@@ -96,7 +96,7 @@ bool ScriptedInput::parse(std::string_view text, std::vector<std::string>& error
       }
       buttons.push_back({b, at, at + seconds});
     } else if (verb == "axis") {
-      Axis a;
+      InputAxis a;
       if (!axisFromName(w[2], a)) {
         bad("unknown axis \"" + w[2] + "\"");
         continue;

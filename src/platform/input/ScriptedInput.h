@@ -22,9 +22,9 @@ namespace eng {
 
 class ScriptedInput : public InputSource {
  public:
-  ScriptedInput& tap(Button b, double at) { return hold(b, at, 0); }
-  ScriptedInput& hold(Button b, double at, double seconds);
-  ScriptedInput& setAxis(Axis a, double at, double seconds, float value);
+  ScriptedInput& tap(InputButton b, double at) { return hold(b, at, 0); }
+  ScriptedInput& hold(InputButton b, double at, double seconds);
+  ScriptedInput& setAxis(InputAxis a, double at, double seconds, float value);
   void clear() { buttons_.clear(); axes_.clear(); }
 
   // Appends the entries of a text script. False, with one message per bad
@@ -39,12 +39,12 @@ class ScriptedInput : public InputSource {
 
  private:
   struct Press {
-    Button button;
+    InputButton button;
     double from, to;
     bool seen = false;
   };
   struct AxisSpan {
-    Axis axis;
+    InputAxis axis;
     double from, to;
     float value;
     bool seen = false;
