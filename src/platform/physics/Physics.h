@@ -135,7 +135,6 @@ class PhysicsWorld : public RuntimeModule {
   // Syncs moved colliders, steps Bullet once by dt, writes dynamic poses
   // back, then raises the step's trigger and collision events.
   void fixedStep(float dt) override;
-  void sceneUnloading() override;
   // Brings moved static and kinematic colliders up to date now. Queries and
   // steps call it themselves.
   void syncTransforms();

@@ -237,8 +237,6 @@ void PhysicsWorldImpl::clearManifolds(const btCollisionObject* o) {
 int PhysicsWorld::colliderCount() const { return int(impl_->colliders.size()); }
 int PhysicsWorld::bodyCount() const { return int(impl_->bodies.size()); }
 
-void PhysicsWorld::sceneUnloading() {}
-
 // ============================================================================
 // [registration]
 
