@@ -1,0 +1,117 @@
+#include "ai/AIReporter.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "ai/AI.h"
+#include "platform/core/Log.h"
+#include "platform/core/Time.h"
+#include "platform/scene/Reflection.h"
+#include "platform/scene/Runtime.h"
+#include "player/WaypointGroup.h"
+
+namespace game {
+
+ENG_COMPONENT(AIReporter) {
+  t.field("AIComponent", &AIReporter::AIComponent, "the NPC told about; unset: the AI on this object")
+      .field("label", &AIReporter::label, "name in the log; empty: the NPC's object name")
+      .field("reportInterval", &AIReporter::reportInterval, "position reports this often [s]; 0: only changes");
+}
+
+namespace {
+
+std::string metres(float v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.1f", double(v));
+  return buf;
+}
+
+std::string place(eng::Vec3 p) { return "(" + metres(p.x) + ", " + metres(p.z) + ")"; }
+
+float flatDistance(eng::Vec3 a, eng::Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
+
+}  // namespace
+
+void AIReporter::start() {
+  if (!AIComponent) AIComponent = object().getComponent<AI>();
+  if (!AIComponent) eng::log::warning("AIReporter on \"{}\": no AI to report on", object().name());
+}
+
+std::string AIReporter::name() const {
+  if (!label.empty()) return label;
+  const AI* ai = AIComponent.get();
+  return ai ? ai->object().name() : object().name();
+}
+
+std::string AIReporter::activity(const AI& ai) const {
+  if (ai.isRoutineRunning("AttackTarget")) return "attack";
+  if (ai.isRoutineRunning("Patrol")) return "patrol";
+  if (ai.isRoutineRunning("StandWatch")) return ai.followPlayer ? "follow" : "guard";
+  return "idle";
+}
+
+void AIReporter::update() {
+  AI* ai = AIComponent.get();
+  if (!ai || !ai->isActiveAndEnabled()) return;
+  const std::string who = name();
+  const eng::Vec3 pos = ai->object().position();
+  eng::SceneObject* player = ai->playerTransform.get();
+
+  const std::string act = activity(*ai);
+  // Sight of the player.
+  const bool onPlayer = ai->targetIsPlayer();
+  const bool sees = onPlayer && ai->targetVisible;
+  const bool behind = onPlayer && ai->playerIsBehind && !ai->targetVisible;
+  if (player && sees && !sees_)
+    eng::log::info("{}: sees the player in front of it, {} m away", who, metres(flatDistance(pos, player->position())));
+  if (player && behind && !behind_)
+    eng::log::info("{}: does not see the player behind it, {} m away", who,
+                   metres(flatDistance(pos, player->position())));
+  // What it does.
+  if (act != activity_) {
+    if (act == "guard") eng::log::info("{}: stands watch at {}", who, place(ai->startPosition));
+    else if (act == "attack") eng::log::info("{}: engages its target", who);
+  }
+  if (known_ && ai->followPlayer != following_) {
+    if (ai->followPlayer) eng::log::info("{}: told to follow, follows the player", who);
+    else eng::log::info("{}: told to stay, stays at {}", who, place(ai->startPosition));
+  }
+  // The waypoint it heads for, and the links on the way.
+  if (act == "patrol") {
+    int index = -1, count = 0;
+    if (const WaypointGroup* g = ai->waypointGroup.get()) {
+      count = int(g->wayPoints.size());
+      for (int i = 0; i < count; ++i)
+        if (g->wayPoints[size_t(i)].get() == ai->curWayPoint.get()) index = i;
+    }
+    if (index != waypoint_ && index >= 0)
+      eng::log::info("{}: patrols, heading for waypoint {} of {} at {}", who, index + 1, count,
+                     place(ai->curWayPoint->position()));
+    waypoint_ = index;
+  }
+  const bool jumping = ai->BlockJumpNavLink;
+  const bool climbing = ai->ClimbExit || ai->ClimbHumanExit || ai->ClimbNativeExit;
+  if (jumping && !jumping_) eng::log::info("{}: jumps across a gap", who);
+  if (climbing && !climbing_) eng::log::info("{}: climbs a ladder", who);
+  jumping_ = jumping;
+  climbing_ = climbing;
+
+  const float t = time().time();
+  if (reportInterval > 0 && t >= nextReport_) {
+    nextReport_ = t + reportInterval;
+    if (player) {
+      eng::log::info("{}: at {}, {} m from the player, {}", who, place(pos), metres(flatDistance(pos, player->position())),
+                     act);
+    }
+    else
+      eng::log::info("{}: at {}, {}", who, place(pos), act);
+  }
+
+  activity_ = act;
+  following_ = ai->followPlayer;
+  sees_ = sees;
+  behind_ = behind;
+  known_ = true;
+}
+
+}  // namespace game

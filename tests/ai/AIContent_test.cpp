@@ -1,0 +1,117 @@
+// The NPC prefabs a designer drops into a level, and the NPC test level run
+// as the headless game runs it: what its log says is what its NPCs did.
+#include <algorithm>
+
+#include "AIWorld.h"
+#include "ai/NPCAttack.h"
+#include "platform/scene/Content.h"
+#include "platform/scene/Desc.h"
+
+using namespace eng;
+using namespace game;
+using namespace game::test;
+
+namespace {
+
+class Content_ : public AIWorld {
+ protected:
+  void openContent() {
+    std::vector<ContentError> errs;
+    auto c = Content::open(contentDir(), errs);
+    ASSERT_TRUE(c) << (errs.empty() ? "" : errs[0].text());
+    content_ = c;
+    rt().setContent(content_);
+  }
+  // Index of the first log line that starts with `prefix`, -1 when none.
+  int lineStarting(const std::string& prefix) {
+    const auto& lines = log().lines();
+    for (size_t i = 0; i < lines.size(); ++i)
+      if (lines[i].text.rfind(prefix, 0) == 0) return int(i);
+    return -1;
+  }
+};
+
+struct PrefabCase {
+  const char* prefab;
+  int faction;  // after spawning
+  bool standWatch, followOnUse, hunts;
+};
+
+}  // namespace
+
+TEST_F(Content_, EachNpcPrefabSpawnsAsItsKind) {
+  openContent();
+  plainLevel();
+  player({0, 0, -20});
+  manager();
+  const PrefabCase cases[] = {
+      {"npc/guard", 2, true, false, false},
+      {"npc/patroller", 2, false, false, false},
+      {"npc/follower", 1, false, true, false},
+      {"npc/hunter", 3, false, false, true},
+  };
+  float x = -9;
+  for (const PrefabCase& c : cases) {
+    SCOPED_TRACE(c.prefab);
+    std::vector<ContentError> errs;
+    PrefabRef prefab = content().prefab(c.prefab, errs);
+    ASSERT_TRUE(prefab) << (errs.empty() ? "" : errs[0].text());
+    SceneObject* o = rt().instantiate(prefab, {x += 4, 0, 0}, Quat::identity());
+    AI* ai = o->getComponent<AI>();
+    ASSERT_TRUE(ai);
+    simulate(0.4);
+    EXPECT_EQ(ai->factionNum, c.faction);
+    EXPECT_EQ(ai->standWatch, c.standWatch);
+    EXPECT_EQ(ai->followOnUse, c.followOnUse);
+    EXPECT_EQ(running(ai, c.hunts ? "AttackTarget" : "StandWatch"), 1);
+    if (c.hunts) {
+      EXPECT_EQ(ai->attackRange, 2048);
+    }
+    EXPECT_NE(ai->objectWithAnims.get(), &ai->object()) << "a model child the yaw turns";
+    EXPECT_EQ(running(ai, "UpdateModelYaw"), 1);
+    EXPECT_EQ(running(ai, "PlayFootSteps"), 1);
+    EXPECT_EQ(ai->colliders.size(), 1u);
+    EXPECT_TRUE(ai->CharacterDamageComponent);
+    EXPECT_TRUE(ai->NPCAttackComponent);
+  }
+  EXPECT_EQ(log().countLevel(LogLevel::Error), 0) << log().dump();
+}
+
+TEST_F(Content_, TheNpcTestLevelTellsWhatItsNpcsDo) {
+  openContent();
+  std::vector<ContentError> errs;
+  auto scene = content().scene("AiTest", errs);
+  ASSERT_TRUE(scene) << (errs.empty() ? "" : errs[0].text());
+  rt().loadSceneNow(scene);
+  SceneObject* followerObj = rt().find("Follower");
+  ASSERT_TRUE(followerObj);
+  AI* follower = followerObj->getComponent<AI>();
+  SceneObject* playerObj = rt().find("Player");
+
+  // Told to follow at 1 s, to stay at 5.5 s.
+  simulate(5.4);
+  EXPECT_TRUE(follower->followPlayer);
+  EXPECT_LT(flat(followerObj->position(), playerObj->position()), 4.5f) << "it kept up with the player";
+  simulate(0.4);
+  EXPECT_FALSE(follower->followPlayer);
+  const Vec3 stayedAt = followerObj->position();
+  simulate(18.2);
+  EXPECT_LT(flat(followerObj->position(), stayedAt), 0.5f) << "it stayed";
+
+  EXPECT_EQ(log().countLevel(LogLevel::Error), 0) << log().dump();
+  for (const char* line : {"Patroller: patrols, heading for waypoint 2 of 3 at (24.0, -12.0)",
+                           "Patroller: jumps across a gap",
+                           "Patroller: patrols, heading for waypoint 3 of 3 at (32.0, -15.0)",
+                           "Patroller: climbs a ladder", "Guard: stands watch at (-58.0, 8.0)",
+                           "Follower: told to follow, follows the player", "Follower: told to stay, stays at"})
+    EXPECT_GE(lineStarting(line), 0) << "missing: " << line << "\n" << log().dump();
+  // The guard does not see the player coming up behind it, then sees him
+  // in front of it and engages.
+  const int behind = lineStarting("Guard: does not see the player behind it");
+  const int front = lineStarting("Guard: sees the player in front of it");
+  const int engages = lineStarting("Guard: engages its target");
+  ASSERT_GE(behind, 0) << log().dump();
+  ASSERT_GE(front, 0) << log().dump();
+  EXPECT_LT(behind, front);
+  EXPECT_GT(engages, behind);
+}
