@@ -95,9 +95,13 @@ ENG_COMPONENT(FPSPlayer) {
 // ---- [links] -------------------------------------------------------------------
 
 void FPSPlayer::link() {
+  // Scene-wide searches run until they succeed and then once a second at
+  // most, so a level without some role does not pay for a search each frame.
+  float now = float(time().unscaledTime());
+  bool searchScene = now >= nextSceneSearch_;
   if (!PlayerMotorComponent) PlayerMotorComponent = object().getComponent<PlayerMotor>();
   if (!InputComponent) InputComponent = object().getComponent<InputControl>();
-  if (!CameraControlComponent)
+  if (!CameraControlComponent && searchScene)
     if (auto* cam = Camera::main(runtime())) CameraControlComponent = cam->object().getComponent<CameraControl>();
   if (auto* cc = CameraControlComponent.get()) {
     if (!MouseLookComponent) MouseLookComponent = cc->object().getComponent<SmoothMouseLook>();
@@ -107,18 +111,22 @@ void FPSPlayer::link() {
       if (!WeaponPivotComponent) WeaponPivotComponent = w->getComponentInChildren<WeaponPivot>(true);
     }
   }
-  if (!WeaponEffectsComponent) WeaponEffectsComponent = runtime().findObjectOfType<WeaponEffects>(true);
-  if (!NPCRegistryComponent) NPCRegistryComponent = NPCRegistry::find(runtime());
-  if (!LevelLoadFadeComponent) {
-    for (auto* o : runtime().allObjects())
-      if (!o->destroyed())
-        if (auto* f = o->getComponent<LevelLoadFade>()) {
-          LevelLoadFadeComponent = f;
-          break;
-        }
+  if (searchScene) {
+    nextSceneSearch_ = now + 1;
+    if (!WeaponEffectsComponent) WeaponEffectsComponent = runtime().findObjectOfType<WeaponEffects>(true);
+    if (!NPCRegistryComponent) NPCRegistryComponent = NPCRegistry::find(runtime());
+    if (!LevelLoadFadeComponent) {
+      // Inactive fades count too: the fade object is hidden between fades.
+      for (auto* o : runtime().allObjects())
+        if (!o->destroyed())
+          if (auto* f = o->getComponent<LevelLoadFade>()) {
+            LevelLoadFadeComponent = f;
+            break;
+          }
+    }
+    if (!MainMenuComponent) MainMenuComponent = runtime().findObjectOfType<MainMenu>(true);
+    if (!HudComponent) HudComponent = runtime().findObjectOfType<PlayerHud>(true);
   }
-  if (!MainMenuComponent) MainMenuComponent = runtime().findObjectOfType<MainMenu>(true);
-  if (!HudComponent) HudComponent = runtime().findObjectOfType<PlayerHud>(true);
   if (auto* pw = PlayerWeaponsComponent.get()) WeaponBehaviorComponent = pw->CurrentWeaponBehaviorComponent;
 }
 
@@ -300,7 +308,10 @@ void FPSPlayer::updateUse() {
     usePending_ = false;
     return;
   }
-  Camera* cam = Camera::main(runtime());
+  // The ray is cast only while a use is being pressed, held or released:
+  // nothing else depends on what the view rests on.
+  if (!in->usePress && !usePending_ && !in->orderFollowersPress) return;
+  Camera* cam = CameraControlComponent ? CameraControlComponent->object().getComponent<Camera>() : nullptr;
   if (!cam) return;
   Vec3 origin = cam->object().position();
   Vec3 dir = cam->object().forward();

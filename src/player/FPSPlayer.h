@@ -136,6 +136,7 @@ class FPSPlayer : public eng::SceneComponent {
   void sendDie();
 
   float initialFixedTime_ = 0.02f;
+  float nextSceneSearch_ = 0;
   bool bulletTimeEnterPlayed_ = false;
   // The pending use press: when, and what the ray rested on then.
   float usePressTime_ = -16;

@@ -210,22 +210,32 @@ void PlayerMotor::applyPlatform() {
 }
 
 void PlayerMotor::trackPlatform() {
-  platform_ = nullptr;
-  if (!grounded) return;
+  // Looked for at the start of the frame, on the poses the physics step
+  // left, so the query costs no extra sync of the world.
+  if (!grounded) {
+    platform_ = nullptr;
+    return;
+  }
   RaycastHit hit;
   Vec3 from = feetPosition() + Vec3::up() * 0.2f;
-  if (!physics(*this).raycast(from, Vec3::down(), hit, 0.5f, ~layerBit(object().layer()), QueryTriggers::Ignore))
+  RigidBody* body = nullptr;
+  if (physics(*this).raycast(from, Vec3::down(), hit, 0.5f, ~layerBit(object().layer()), QueryTriggers::Ignore))
+    body = hit.collider->attachedRigidBody();
+  if (!body || !body->isKinematic) {
+    platform_ = nullptr;
     return;
-  RigidBody* body = hit.collider->attachedRigidBody();
-  if (!body || !body->isKinematic) return;
-  platform_ = &body->object();
-  platformLocal_ = body->object().inverseTransformPoint(feetPosition());
+  }
+  if (platform_.get() != &body->object()) {
+    platform_ = &body->object();
+    platformLocal_ = body->object().inverseTransformPoint(feetPosition());
+  }
 }
 
 void PlayerMotor::moveGround(float dt) {
   InputControl* in = input_.get();
   FPSPlayer* fps = fps_.get();
   bool alive = !fps || !fps->dead();
+  trackPlatform();
   applyPlatform();
   grounded = capsule->isGrounded();
 
@@ -297,7 +307,11 @@ void PlayerMotor::moveGround(float dt) {
   if (grounded && !wasGrounded_) land();
   if (grounded) fallStartY_ = feetY;
   wasGrounded_ = grounded;
-  trackPlatform();
+  // Where the feet stand on the platform now, for next frame's carry.
+  if (auto* p = platform_.get()) {
+    if (grounded) platformLocal_ = p->inverseTransformPoint(feetPosition());
+    else platform_ = nullptr;
+  }
 }
 
 void PlayerMotor::land() {
