@@ -131,6 +131,7 @@ Routine PlayerWeapons::SelectWeapon(int index, bool isOffhandThrow, bool endOffh
   next = nextRef.get();
   if (endOffhandThrow) offhandThrowActive = false;
   next->isOffhandThrow = isOffhandThrow;
+  next->weaponNumber = index;  // also for weapons added to the list after start-up
   currentWeapon = index;
   CurrentWeaponBehaviorComponent = next;
   if (auto* fps = FPSPlayerComponent.get()) fps->WeaponBehaviorComponent = next;
