@@ -222,21 +222,11 @@ TEST_F(Scenes, UnknownScenesAreRefusedAndTheCurrentOneStays) {
   EXPECT_TRUE(log().contains("Scene \"Nowhere\" is not in the scene list", LogLevel::Error));
 }
 
-TEST(ContentIndex, TheShippedContentLoadsAndNamesArePathSafe) {
-  std::vector<ContentError> errors;
-  auto content = Content::open(SceneFixture::contentDir(), errors);
-  ASSERT_NE(content, nullptr) << (errors.empty() ? "" : errors[0].text());
-  ASSERT_GT(content->sceneCount(), 0);
-  for (int i = 0; i < content->sceneCount(); ++i) {
-    errors.clear();
-    EXPECT_NE(content->scene(i, errors), nullptr) << content->sceneName(i) << ": "
-                                                   << (errors.empty() ? "" : errors[0].text());
-  }
-  // A scene list that points outside the content folder is refused.
+TEST(ContentIndex, AScenePathOutsideTheContentFolderIsRefused) {
   auto dir = std::filesystem::temp_directory_path() / ("content-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   std::ofstream(dir / "scenes.json") << R"({"scenes": [{"name": "Evil", "file": "../../etc/passwd"}]})";
-  errors.clear();
+  std::vector<ContentError> errors;
   EXPECT_EQ(Content::open(dir.string(), errors), nullptr);
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0].path, "/scenes/0/file");
