@@ -34,8 +34,10 @@
 #include "platform/render/gl/GlRenderer.h"
 #include "platform/render/gl/Image.h"
 #include "platform/render/gl/SceneDraw.h"
+#include "platform/scene/Camera.h"
 #include "platform/scene/Content.h"
 #include "platform/scene/Runtime.h"
+#include "platform/scene/SceneObject.h"
 #include "platform/ui/imgui/FontSet.h"
 #include "platform/ui/imgui/ImGuiLayer.h"
 #include "platform/ui/imgui/UiDraw.h"
@@ -271,6 +273,11 @@ int runDesktop(eng::Runtime& rt, const Options& options) {
   FocusPause focusPause;
 
   // ---- the loop --------------------------------------------------------
+  {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(win.window, &w, &h);
+    eng::log::info("Desktop: playing in a {}x{} window (F3 debug overlay)", w, h);
+  }
   bool running = true, focused = true, captured = false;
   int exitCode = 0;
   double last = nowSeconds(), started = last;
@@ -382,6 +389,12 @@ int runDesktop(eng::Runtime& rt, const Options& options) {
     eng::log::info("Desktop: {} frames in {} s, mean frame time {} ms ({} frames per second of work)", frames,
                    eng::format("{}", std::round(wall * 10) / 10), std::round(workSum / double(frames) * 1e5) / 100,
                    std::round(double(frames) / std::max(workSum, 1e-9)));
+
+  if (eng::Camera* cam = eng::Camera::main(rt)) {
+    eng::Vec3 p = cam->object().position();
+    eng::log::info("Desktop: the main camera ended at ({}, {}, {})", std::round(p.x * 100) / 100,
+                   std::round(p.y * 100) / 100, std::round(p.z * 100) / 100);
+  }
 
   // Everything GL and AL goes before its context: the audio backend first
   // (it owns the device), then the renderer and ImGui.

@@ -44,12 +44,12 @@ TEST(DesktopBindings, EveryNameInTheTableIsKnownToSdl) {
 TEST(DesktopBindings, TheDefaultKeysDriveTheirControls) {
   struct Case {
     const char* key;
-    Button button;
+    InputButton button;
   } cases[] = {
-      {"Space", Button::Jump},     {"C", Button::Crouch},     {"Z", Button::Prone},
-      {"Q", Button::LeanLeft},     {"E", Button::LeanRight},  {"R", Button::Reload},
-      {"F", Button::Use},          {"G", Button::Grenade},    {"V", Button::ViewToggle},
-      {"Escape", Button::Pause},   {"Left Shift", Button::Sprint},
+      {"Space", InputButton::Jump},     {"C", InputButton::Crouch},     {"Z", InputButton::Prone},
+      {"Q", InputButton::LeanLeft},     {"E", InputButton::LeanRight},  {"R", InputButton::Reload},
+      {"F", InputButton::Use},          {"G", InputButton::Grenade},    {"V", InputButton::ViewToggle},
+      {"Escape", InputButton::Pause},   {"Left Shift", InputButton::Sprint},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.key);
@@ -58,7 +58,7 @@ TEST(DesktopBindings, TheDefaultKeysDriveTheirControls) {
     InputState s = poll(in);
     EXPECT_TRUE(s.held(c.button));
     int others = 0;
-    for (int b = 0; b < kButtonCount; ++b) others += s.buttons[size_t(b)] && Button(b) != c.button;
+    for (int b = 0; b < kButtonCount; ++b) others += s.buttons[size_t(b)] && InputButton(b) != c.button;
     EXPECT_EQ(others, 0) << "one key, one control";
     in.handleEvent(key(c.key, false));
     EXPECT_FALSE(poll(in).held(c.button));
@@ -70,27 +70,27 @@ TEST(DesktopBindings, WasdMovesAndOpposingKeysCancel) {
   in.handleEvent(key("W", true));
   in.handleEvent(key("D", true));
   InputState s = poll(in);
-  EXPECT_EQ(s.axis(Axis::MoveY), 1);
-  EXPECT_EQ(s.axis(Axis::MoveX), 1);
+  EXPECT_EQ(s.axis(InputAxis::MoveY), 1);
+  EXPECT_EQ(s.axis(InputAxis::MoveX), 1);
   in.handleEvent(key("S", true));
   in.handleEvent(key("A", true));
   s = poll(in);
-  EXPECT_EQ(s.axis(Axis::MoveY), 0);
-  EXPECT_EQ(s.axis(Axis::MoveX), 0);
+  EXPECT_EQ(s.axis(InputAxis::MoveY), 0);
+  EXPECT_EQ(s.axis(InputAxis::MoveX), 0);
 }
 
 TEST(DesktopBindings, ATapBetweenTwoFramesIsStillSeenOnce) {
   SdlInput in;
   in.handleEvent(key("F", true));
   in.handleEvent(key("F", false));
-  EXPECT_TRUE(poll(in).held(Button::Use));
-  EXPECT_FALSE(poll(in).held(Button::Use));
+  EXPECT_TRUE(poll(in).held(InputButton::Use));
+  EXPECT_FALSE(poll(in).held(InputButton::Use));
   // Key repeats are not new presses.
   in.handleEvent(key("R", true));
-  EXPECT_TRUE(poll(in).held(Button::Reload));
+  EXPECT_TRUE(poll(in).held(InputButton::Reload));
   in.handleEvent(key("R", true, true));
   in.handleEvent(key("R", false));
-  EXPECT_FALSE(poll(in).held(Button::Reload));
+  EXPECT_FALSE(poll(in).held(InputButton::Reload));
 }
 
 TEST(DesktopBindings, TheMouseLooksOnlyWhileCapturedAndClicksFire) {
@@ -100,19 +100,19 @@ TEST(DesktopBindings, TheMouseLooksOnlyWhileCapturedAndClicksFire) {
   m.motion.xrel = 20;
   m.motion.yrel = 10;
   in.handleEvent(m);
-  EXPECT_EQ(poll(in).axis(Axis::LookX), 0) << "a free pointer does not turn the view";
+  EXPECT_EQ(poll(in).axis(InputAxis::LookX), 0) << "a free pointer does not turn the view";
   in.setMouseCaptured(true);
   in.handleEvent(m);
   in.handleEvent(m);
   InputState s = poll(in);
-  EXPECT_FLOAT_EQ(s.axis(Axis::LookX), 40 * defaultBindings().mouseDegreesPerPixel);
-  EXPECT_FLOAT_EQ(s.axis(Axis::LookY), -20 * defaultBindings().mouseDegreesPerPixel) << "mouse down looks down";
-  EXPECT_EQ(poll(in).axis(Axis::LookX), 0) << "motion is used once";
+  EXPECT_FLOAT_EQ(s.axis(InputAxis::LookX), 40 * defaultBindings().mouseDegreesPerPixel);
+  EXPECT_FLOAT_EQ(s.axis(InputAxis::LookY), -20 * defaultBindings().mouseDegreesPerPixel) << "mouse down looks down";
+  EXPECT_EQ(poll(in).axis(InputAxis::LookX), 0) << "motion is used once";
   in.handleEvent(mouseButton(SDL_BUTTON_LEFT, true));
   in.handleEvent(mouseButton(SDL_BUTTON_RIGHT, true));
   s = poll(in);
-  EXPECT_TRUE(s.held(Button::Fire));
-  EXPECT_TRUE(s.held(Button::Zoom));
+  EXPECT_TRUE(s.held(InputButton::Fire));
+  EXPECT_TRUE(s.held(InputButton::Zoom));
   EXPECT_TRUE(in.touches().empty()) << "a captured mouse is no touch";
 }
 
@@ -122,11 +122,11 @@ TEST(DesktopBindings, WheelNotchesSwitchWeaponsForOneFrame) {
   w.type = SDL_MOUSEWHEEL;
   w.wheel.y = -1;
   in.handleEvent(w);
-  EXPECT_TRUE(poll(in).held(Button::NextWeapon));
-  EXPECT_FALSE(poll(in).held(Button::NextWeapon));
+  EXPECT_TRUE(poll(in).held(InputButton::NextWeapon));
+  EXPECT_FALSE(poll(in).held(InputButton::NextWeapon));
   w.wheel.y = 2;
   in.handleEvent(w);
-  EXPECT_TRUE(poll(in).held(Button::PrevWeapon));
+  EXPECT_TRUE(poll(in).held(InputButton::PrevWeapon));
 }
 
 TEST(DesktopBindings, FingersAndTheFreeMouseAreTouches) {

@@ -32,12 +32,12 @@ struct Control {
 };
 
 struct ButtonBinding {
-  Button button;
+  InputButton button;
   std::vector<Control> controls;
 };
 
 struct AxisKeys {
-  Axis axis;
+  InputAxis axis;
   std::string negative, positive;  // key names
   std::string padAxis;             // "leftx", "lefty", "rightx", "righty"
   bool invertPad = false;          // SDL's stick y grows downwards

@@ -217,8 +217,8 @@ void SdlInput::poll(double, InputState& out) {
     }
     out.axes[size_t(a.axis)] = std::clamp(v, -1.0f, 1.0f);
   }
-  out.axes[size_t(Axis::LookX)] = mouseDx_ * table_.mouseDegreesPerPixel;
-  out.axes[size_t(Axis::LookY)] = -mouseDy_ * table_.mouseDegreesPerPixel;
+  out.axes[size_t(InputAxis::LookX)] = mouseDx_ * table_.mouseDegreesPerPixel;
+  out.axes[size_t(InputAxis::LookY)] = -mouseDy_ * table_.mouseDegreesPerPixel;
   mouseDx_ = mouseDy_ = 0;
   keysSincePoll_.fill(false);
   mouseSincePoll_.fill(false);

@@ -59,12 +59,12 @@ class SdlInput : public InputSource {
 
  private:
   struct Resolved {
-    Button button;
+    InputButton button;
     ControlKind kind;
     int code;  // scancode, mouse button, wheel direction, pad button or axis
   };
   struct AxisResolved {
-    Axis axis;
+    InputAxis axis;
     int negative = -1, positive = -1, padAxis = -1;
     bool invertPad = false;
   };

@@ -36,8 +36,8 @@ struct CameraView {
 
 struct FrameSettings {
   Color4 clearColor{0.10f, 0.11f, 0.14f, 1};
-  Color4 ambientSky{0.34f, 0.36f, 0.42f, 1};
-  Color4 ambientGround{0.14f, 0.13f, 0.12f, 1};
+  Color4 ambientSky{0.42f, 0.44f, 0.52f, 1};
+  Color4 ambientGround{0.20f, 0.19f, 0.18f, 1};
   bool fog = true;
   Color4 fogColor{0.10f, 0.11f, 0.14f, 1};
   float fogStart = 25;  // [m]

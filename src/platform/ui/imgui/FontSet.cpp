@@ -11,10 +11,13 @@ namespace eng::imgui {
 
 namespace {
 bool readFile(const std::string& path, std::vector<char>& out) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) return false;
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !out.empty();
+  std::streamsize size = in.tellg();
+  if (size <= 0 || size > (256 << 20)) return false;  // no font is that big
+  out.resize(size_t(size));
+  in.seekg(0);
+  return bool(in.read(out.data(), size));
 }
 
 bool isCjk(uint16_t c) {

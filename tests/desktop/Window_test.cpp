@@ -1,0 +1,166 @@
+// The game binary in a window, as a player starts it: under xvfb-run (a
+// virtual X server with Mesa's software renderer), with the screenshot
+// option, and with keys injected by xdotool. Skipped where xvfb-run (or
+// xdotool) is not installed.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <string>
+
+#include "platform/render/gl/Image.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool onPath(const char* tool) {
+  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+struct ShellRun {
+  int code = -1;
+  std::string out;
+};
+
+ShellRun shell(const std::string& cmd) {
+  ShellRun r;
+  FILE* p = popen((cmd + " 2>&1").c_str(), "r");
+  if (!p) return r;
+  std::array<char, 4096> buf;
+  size_t n;
+  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+  int status = pclose(p);
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+class WindowedGame : public ::testing::Test {
+ protected:
+  fs::path dir = fs::temp_directory_path() / ("desktop-window-" + std::to_string(::getpid()));
+
+  void SetUp() override {
+    if (!onPath("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed (package xvfb)";
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  // The game command with its sanitizer settings: Mesa's and D-Bus's own
+  // leaks suppressed by name (keep_modules keeps their libraries loaded so
+  // the names resolve), everything else still checked.
+  std::string game(const std::string& args) const {
+    const char* bin = std::getenv("GAME_BIN_DIR");
+    std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+    return std::string("env LD_PRELOAD=") + DESKTOP_KEEP_MODULES + " ASAN_OPTIONS=" + asan +
+           (asan.empty() ? "" : ":") + "verify_asan_link_order=0 LSAN_OPTIONS=suppressions=" + DESKTOP_TEST_DIR +
+           "/lsan.supp:print_suppressions=0 " + (bin ? bin : "build/bin") + "/game --data-dir " +
+           (dir / "data").string() + " " + args;
+  }
+  std::string xvfb(const std::string& inner) const {
+    return "xvfb-run -a -s '-screen 0 1280x720x24' sh -c '" + inner + "'";
+  }
+};
+
+// Mean colour of a small square around a point given as fractions of the image.
+std::array<int, 3> patch(const eng::gl::Image& img, float fx, float fy) {
+  int cx = int(fx * float(img.width)), cy = int(fy * float(img.height));
+  std::array<long, 3> sum{};
+  int n = 0;
+  for (int y = cy - 3; y <= cy + 3; ++y)
+    for (int x = cx - 3; x <= cx + 3; ++x) {
+      const uint8_t* p = img.pixel(x, y);
+      for (int c = 0; c < 3; ++c) sum[size_t(c)] += p[c];
+      ++n;
+    }
+  return {int(sum[0] / n), int(sum[1] / n), int(sum[2] / n)};
+}
+
+}  // namespace
+
+TEST_F(WindowedGame, TheScreenshotIsARealFrameOfTheArena) {
+  std::string png = (dir / "arena.png").string();
+  ShellRun r = shell(xvfb(game("--window 640x360 --screenshot " + png + " --after 1")));
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("Scene \"Arena\" loaded"), std::string::npos) << "the first scene of the list" << r.out;
+  EXPECT_NE(r.out.find("Screenshot written to " + png + " (640x360)"), std::string::npos) << r.out;
+
+  eng::gl::Image img;
+  std::string error;
+  ASSERT_TRUE(eng::gl::readPng(png, img, error)) << error;
+  EXPECT_EQ(img.width, 640);
+  EXPECT_EQ(img.height, 360);
+  std::set<int> colours;
+  for (size_t i = 0; i + 3 < img.rgba.size(); i += 4 * 7)
+    colours.insert((img.rgba[i] >> 3) << 10 | (img.rgba[i + 1] >> 3) << 5 | (img.rgba[i + 2] >> 3));
+  EXPECT_GT(colours.size(), 40u) << "a lit scene, not a blank or flat frame";
+
+  // The camera looks at the crate stack straight ahead, over the floor.
+  auto crate = patch(img, 0.5f, 0.53f), floor = patch(img, 0.5f, 0.86f);
+  EXPECT_GT(crate[0], crate[2] + 25) << "wood brown at the centre: " << crate[0] << "," << crate[1] << "," << crate[2];
+  EXPECT_GT(crate[0], crate[1]);
+  EXPECT_GE(floor[1] + 6, floor[0]) << "grey-green floor below: " << floor[0] << "," << floor[1] << "," << floor[2];
+  EXPECT_GT(floor[0] + floor[1] + floor[2], 120) << "the floor is lit";
+  EXPECT_FALSE(fs::exists(png + ".part"));
+}
+
+TEST_F(WindowedGame, InjectedKeysWalkThePlayerForward) {
+  if (!onPath("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+  std::string log = (dir / "game.log").string(), png = (dir / "walked.png").string();
+  // Hold W for a second once the game plays; it quits with a screenshot.
+  std::string inner = game("--window 640x360 --screenshot " + png + " --after 3") + " >" + log +
+                      " 2>&1 & pid=$!; until grep -q \"Desktop: playing\" " + log +
+                      "; do sleep 0.1; done; sleep 0.3; xdotool keydown w; sleep 1; xdotool keyup w; wait $pid; "
+                      "code=$?; cat " + log + "; exit $code";
+  ShellRun r = shell(xvfb(inner));
+  ASSERT_EQ(r.code, 0) << r.out;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(r.out, m, std::regex(R"(main camera ended at \((-?[0-9.]+), (-?[0-9.]+), (-?[0-9.]+)\))")))
+      << r.out;
+  EXPECT_GT(std::stod(m[3]), -9.0) << "the player starts at z = -10 and walked towards +z";
+  EXPECT_NEAR(std::stod(m[1]), 0, 0.3) << "straight ahead";
+  EXPECT_TRUE(fs::exists(png));
+}
+
+TEST_F(WindowedGame, BadWindowOptionsAreRefusedBeforeAnythingOpens) {
+  struct Case {
+    const char* args;
+    const char* message;
+  } cases[] = {
+      {"--screenshot shot.jpg", "--screenshot writes PNG files"},
+      {"--screenshot /no/such/folder/x.png", "does not exist"},
+      {"--screenshot x.png --after soon", "--after takes a number of seconds"},
+      {"--after 2", "--after goes with --screenshot"},
+      {"--window 10x10", "--window takes WIDTHxHEIGHT"},
+  };
+  std::string inner;
+  for (auto& c : cases) inner += game(c.args) + "; echo \"exit=$?\"; ";
+  ShellRun r = shell(xvfb(inner));
+  size_t at = 0;
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    size_t found = r.out.find(c.message, at);
+    ASSERT_NE(found, std::string::npos) << r.out;
+    size_t exit = r.out.find("exit=", found);
+    ASSERT_NE(exit, std::string::npos);
+    EXPECT_EQ(r.out.substr(exit, 6), "exit=1");
+    at = exit;
+  }
+}
+
+TEST(PlayCommand, WithoutADisplayTheGameRunsHeadlessAndSaysSo) {
+  const char* bin = std::getenv("GAME_BIN_DIR");
+  std::string data = (fs::temp_directory_path() / ("desktop-nodisplay-" + std::to_string(::getpid()))).string();
+  ShellRun r = shell(std::string("env -u DISPLAY -u WAYLAND_DISPLAY ") + (bin ? bin : "build/bin") +
+                "/game --data-dir " + data + " --seconds 0.5");
+  fs::remove_all(data);
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("No display found: running headless"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Scene \"Arena\" loaded"), std::string::npos) << r.out;
+}
