@@ -124,8 +124,10 @@ function(game_test name dir)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock)
   game_link(${name} PRIVATE test_support ${ARGN})
+  # Where the content and the built binaries are (the environment variables
+  # GAME_CONTENT_DIR and GAME_BIN_DIR override them).
+  target_compile_definitions(${name} PRIVATE GAME_TEST_CONTENT_DIR="${CMAKE_SOURCE_DIR}/content"
+                                             GAME_TEST_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
   include(GoogleTest)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
-    PROPERTIES ENVIRONMENT "GAME_CONTENT_DIR=${CMAKE_SOURCE_DIR}/content;GAME_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
 endfunction()

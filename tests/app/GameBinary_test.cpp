@@ -9,6 +9,8 @@
 #include <fstream>
 #include <string>
 
+#include "SceneFixture.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -18,10 +20,7 @@ struct GameRun {
   std::string out;  // stdout and stderr together
 };
 
-std::string gameBinary() {
-  const char* d = std::getenv("GAME_BIN_DIR");
-  return std::string(d ? d : "build/bin") + "/game";
-}
+std::string gameBinary() { return eng::test::SceneFixture::binDir() + "/game"; }
 
 GameRun runGame(const std::string& args) {
   GameRun r;

@@ -32,7 +32,12 @@ bool SceneFixture::loadJson(std::string_view json, const std::string& fileName) 
 
 std::string SceneFixture::contentDir() {
   const char* d = std::getenv("GAME_CONTENT_DIR");
-  return d ? d : "content";
+  return d && *d ? d : GAME_TEST_CONTENT_DIR;
+}
+
+std::string SceneFixture::binDir() {
+  const char* d = std::getenv("GAME_BIN_DIR");
+  return d && *d ? d : GAME_TEST_BIN_DIR;
 }
 
 }  // namespace eng::test

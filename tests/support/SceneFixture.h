@@ -35,8 +35,10 @@ class SceneFixture {
   std::vector<ContentError> errors;
   double frameSeconds;
 
-  // The repository's content folder (GAME_CONTENT_DIR, set by CTest).
+  // The repository's content folder and the build's binaries (the
+  // environment's GAME_CONTENT_DIR and GAME_BIN_DIR win when set).
   static std::string contentDir();
+  static std::string binDir();
 
  protected:
   LogCapture log_;
