@@ -8,6 +8,7 @@ namespace app {
 const char* usage() {
   return "usage: game [--headless] [--scene NAME|NUMBER|PATH] [--seconds N] [--seed N]\n"
          "            [--data-dir DIR] [--content DIR] [--log-level info|warning|error]\n"
+         "            [--script FILE]      (the scripted player of headless runs)\n"
          "            [--OPTION VALUE ...]   (options of the game's subsystems)\n";
 }
 

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <iostream>
 
 #include "Desktop.h"
@@ -13,6 +15,7 @@
 #include "platform/core/Log.h"
 #include "platform/device/DeviceInfo.h"
 #include "platform/prefs/PrefsStore.h"
+#include "player/ScriptedPlayer.h"
 #include "platform/scene/Content.h"
 #include "platform/scene/Runtime.h"
 
@@ -30,6 +33,32 @@ std::string findContentDir(const std::string& given, const char* argv0) {
   for (fs::path p = exe.parent_path(); !p.empty() && p != p.root_path(); p = p.parent_path())
     if (fs::exists(p / "content" / "scenes.json", ec)) return (p / "content").string();
   return "content";
+}
+
+// Headless runs drive the player from a script: --script FILE, else the
+// content's default tour.
+bool installHeadlessPlayer(eng::Runtime& runtime, const app::Options& opt, const std::string& contentDir) {
+  std::string path = (fs::path(contentDir) / "scripts" / "headless_player.txt").string();
+  bool given = false;
+  for (auto& [name, value] : opt.extra)
+    if (name == "script") {
+      path = value;
+      given = true;
+    }
+  std::ifstream in(path);
+  if (!in) {
+    if (given) std::fprintf(stderr, "%s: cannot read the player script\n", path.c_str());
+    return !given;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  std::vector<std::string> errors;
+  if (!game::installScriptedPlayer(runtime, text.str(), errors)) {
+    for (auto& e : errors) std::fprintf(stderr, "%s: %s\n", path.c_str(), e.c_str());
+    return false;
+  }
+  eng::log::info("Scripted player from \"{}\"", path);
+  return true;
 }
 
 void installConsoleLog() {
@@ -110,6 +139,7 @@ int main(int argc, char** argv) {
     if (rc != app::kDesktopUnavailable) return rc;
   }
 
+  if (!installHeadlessPlayer(runtime, opt, contentDir)) return 2;
   double seconds = opt.seconds.value_or(10.0);
   int64_t frames = int64_t(seconds / kStep + 0.5);
   for (int64_t i = 0; i < frames; ++i) runtime.step(kStep);
