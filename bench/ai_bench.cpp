@@ -1,5 +1,182 @@
 // NPC benchmarks: the whole AI frame at growing NPC counts (ai_*.cpp files
 // add theirs, e.g. the fixed NPC workload).
+//
+// BM_AIFrame/N: one frame of a level with N NPCs (half guards, half
+// patrollers on short routes of their own; factions 1, 2 and 3 mixed, with
+// perception and the target search) and a player standing in the middle,
+// on a navmesh with box obstacles. The level grows with N so that the NPCs
+// stand as densely at 2,000 as at 200: the cost per NPC should stay flat.
+// Each run is 60 simulated seconds (3660 frames) after a 2 s warm-up;
+// the reported time is the average frame, `per_npc_us` the cost per NPC.
 #include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "ai/AI.h"
+#include "ai/CharacterDamage.h"
+#include "platform/core/Log.h"
+#include "platform/navigation/NavAgent.h"
+#include "platform/navigation/NavMeshWorld.h"
+#include "platform/physics/CharacterController.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Physics.h"
+#include "platform/scene/AnimParams.h"
+#include "platform/scene/Runtime.h"
+#include "player/NPCRegistry.h"
+#include "player/PlayerMotor.h"
+#include "player/WaypointGroup.h"
+
+namespace {
+
+constexpr double kFrame = 1.0 / 61.0;
+constexpr int kWarmupFrames = 122;
+constexpr int kMeasuredFrames = 3660;
+constexpr float kAreaPerNpc = 400;       // [m2]: one NPC per 20 m x 20 m
+constexpr float kAreaPerObstacle = 300;  // [m2]
+
+class AIFrameLevel {
+ public:
+  explicit AIFrameLevel(int npcs) : rt_(7) {
+    rt_.time().setFixedDeltaTime(float(kFrame));
+    const float side = std::sqrt(kAreaPerNpc * float(npcs));
+    half_ = side / 2;
+    eng::Random& rnd = rt_.random();
+
+    eng::NavMeshBuildSettings settings;
+    settings.cellSize = 0.3f;
+    settings.cellHeight = 0.2f;
+    settings.agentRadius = 0.4f;
+    settings.agentHeight = 1.8f;
+    rt_.module<eng::NavMeshWorld>().setDefaultSettings(settings);
+    eng::NavMeshInput level;
+    level.addBox({0, -0.1f, 0}, {side + 4, 0.2f, side + 4});
+    const int obstacles = int(side * side / kAreaPerObstacle);
+    for (int i = 0; i < obstacles; ++i) {
+      eng::Vec3 c{rnd.range(-half_, half_), 1, rnd.range(-half_, half_)};
+      eng::Vec3 size{rnd.range(1.0f, 4.0f), 2, rnd.range(1.0f, 4.0f)};
+      eng::SceneObject* o = rt_.createObject("Obstacle");
+      o->setPosition(c);
+      o->addComponent<eng::BoxCollider>()->size = size;
+      level.addBox(c, size, eng::navarea::kNotWalkable);
+    }
+    rt_.module<eng::NavMeshWorld>().setExtraInput(level);
+    built_ = rt_.module<eng::NavMeshWorld>().build();
+
+    // The player stands in the middle.
+    eng::SceneObject* player = rt_.createObject("Player");
+    player->setActive(false);
+    player->setTag("Player");
+    player->setLayer(11);
+    auto* capsule = player->addComponent<eng::CharacterController>();
+    capsule->height = 1.8f;
+    capsule->radius = 0.4f;
+    capsule->center = {0, 0.9f, 0};
+    auto* motor = player->addComponent<game::PlayerMotor>();
+    motor->setEnabled(false);
+    motor->capsule = capsule;
+    player->setActive(true);
+
+    eng::SceneObject* manager = rt_.createObject("NPC Manager");
+    manager->setActive(false);
+    auto* registry = manager->addComponent<game::NPCRegistry>();
+    registry->playerObj = player;
+    manager->setActive(true);
+    registry->PlayerMotorComponent = motor;
+
+    for (int i = 0; i < npcs; ++i) addNpc(i);
+  }
+
+  bool ready() const { return built_; }
+  void run(int frames) {
+    for (int i = 0; i < frames; ++i) rt_.step(kFrame);
+  }
+  eng::Runtime& runtime() { return rt_; }
+
+ private:
+  eng::Vec3 freePoint(eng::Vec3 near, float radius) {
+    eng::Random& rnd = rt_.random();
+    for (int tries = 0; tries < 20; ++tries) {
+      eng::Vec3 p = near + eng::Vec3{rnd.range(-radius, radius), 0, rnd.range(-radius, radius)};
+      p.x = std::fmax(-half_, std::fmin(half_, p.x));
+      p.z = std::fmax(-half_, std::fmin(half_, p.z));
+      eng::NavHit hit;
+      if (rt_.module<eng::NavMeshWorld>().samplePosition(p, 2, eng::kAllNavAreas, hit)) return hit.position;
+    }
+    return near;
+  }
+
+  void addNpc(int i) {
+    eng::Random& rnd = rt_.random();
+    const bool patroller = i % 2 == 1;
+    const eng::Vec3 at = freePoint({rnd.range(-half_, half_), 0, rnd.range(-half_, half_)}, 3);
+    game::WaypointGroup* route = nullptr;
+    if (patroller) {
+      eng::SceneObject* r = rt_.createObject("Route " + std::to_string(i));
+      route = r->addComponent<game::WaypointGroup>();
+      for (int w = 0; w < 3; ++w) rt_.createObject("Waypoint", r)->setPosition(freePoint(at, 12));
+      route->RebuildWaypoints();
+    }
+    eng::SceneObject* o = rt_.createObject((patroller ? "Patroller " : "Guard ") + std::to_string(i));
+    o->setActive(false);
+    o->setPosition(at);
+    o->setEulerAngles({0, rnd.range(0.0f, 360.0f), 0});
+    auto* agent = o->addComponent<eng::NavAgent>();
+    agent->radius = 0.4f;
+    agent->height = 1.8f;
+    o->addComponent<game::CharacterDamage>();
+    eng::SceneObject* model = rt_.createObject("Model", o);
+    model->addComponent<eng::AnimParams>();
+    eng::SceneObject* body = rt_.createObject("Body", o);
+    body->setLayer(13);
+    body->setTag("Flesh");
+    auto* col = body->addComponent<eng::CapsuleCollider>();
+    col->radius = 0.4f;
+    col->height = 1.8f;
+    col->center = {0, 0.9f, 0};
+    auto* ai = o->addComponent<game::AI>();
+    ai->factionNum = i % 3 + 1;
+    ai->objectWithAnims = model;
+    ai->waypointGroup = route;
+    ai->standWatch = !patroller;
+    ai->walkSpeed = 1.5f;
+    ai->runSpeed = 4;
+    o->setActive(true);
+  }
+
+  eng::Runtime rt_;
+  float half_ = 0;
+  bool built_ = false;
+};
+
+void BM_AIFrame(benchmark::State& state) {
+  const int npcs = int(state.range(0));
+  eng::log::setMinimumLevel(eng::LogLevel::Error);
+  AIFrameLevel level(npcs);
+  if (!level.ready()) {
+    state.SkipWithError("the benchmark level has no navigation mesh");
+    return;
+  }
+  level.run(kWarmupFrames);
+  double wall = 0;
+  int frames = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    level.run(1);
+    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ++frames;
+  }
+  const double frameMs = wall * 1000.0 / frames;
+  state.counters["frame_ms"] = frameMs;
+  state.counters["per_npc_us"] = frameMs * 1000.0 / npcs;
+  eng::log::setMinimumLevel(eng::LogLevel::Info);
+}
+
+BENCHMARK(BM_AIFrame)->Arg(200)->Arg(2000)->Iterations(kMeasuredFrames)->Unit(benchmark::kMillisecond);
+
+}  // namespace
 
 BENCHMARK_MAIN();

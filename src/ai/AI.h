@@ -187,6 +187,8 @@ class AI : public eng::SceneComponent,
 
   int attacksFired_ = 0;       // attacks that reached the moment the emitter fires
   int spawnRuns_ = 0;          // SpawnNPC starts; an older run gives way to a newer
+  float appliedYaw_ = 0;       // model yaw last written by UpdateModelYaw [deg]
+  ObjectRef yawModel_;         // the model it was written to
   bool linkErrorLogged_ = false;
   bool audioCreated_ = false;
 };

@@ -292,7 +292,13 @@ eng::Routine AI::UpdateModelYaw() {
     if (!model) co_return;
     const float goal = stepInterval > 0 ? movingYaw : idleYaw;
     yawAmt = eng::mathf::moveTowards(yawAmt, goal, 180.0f * time().deltaTime());
-    model->setLocalRotation(eng::Quat::euler(0, yawAmt, 0));
+    // Rewriting an unchanged pose would still count as a move for the
+    // physics and navigation layers, every frame, for every NPC.
+    if (yawAmt != appliedYaw_ || model != yawModel_.get()) {
+      model->setLocalRotation(eng::Quat::euler(0, yawAmt, 0));
+      appliedYaw_ = yawAmt;
+      yawModel_ = model;
+    }
     co_await eng::nextFrame();
   }
 }
@@ -327,8 +333,12 @@ eng::Routine AI::RotateTowards(eng::Vec3 position, float rotationSpeed, float tu
     const float dz = lastVisibleTargetPosition.z - pos.z;
     if (dx == 0 || dz == 0) co_return;
     eng::Quat look = eng::Quat::lookRotation({dx, 0, dz}, eng::Vec3::up());
-    eng::Quat turned = eng::Quat::slerp(object().rotation(), look, rotationSpeed * time().deltaTime());
-    object().setRotation(eng::Quat::euler(0, turned.eulerAngles().y, 0));
+    const eng::Quat current = object().rotation();
+    const float yaw = eng::Quat::slerp(current, look, rotationSpeed * time().deltaTime()).eulerAngles().y;
+    // Once it faces the point, holding still is not a move.
+    if (std::fabs(eng::mathf::deltaAngle(current.eulerAngles().y, yaw)) > 1e-4f ||
+        std::fabs(current.x) + std::fabs(current.z) > 1e-6f)
+      object().setRotation(eng::Quat::euler(0, yaw, 0));
     co_await eng::nextFrame();
   }
 }
