@@ -269,8 +269,8 @@ void AI::HitReaction() {
   }
 }
 
-eng::Routine AI::HitNo(float waitTime_) {
-  co_await eng::waitSeconds(waitTime_);
+eng::Routine AI::HitNo(float delay) {
+  co_await eng::waitSeconds(delay);
   IsOnHit = false;
   runSpeed = newRun;
   walkSpeed = newWalk;
@@ -282,8 +282,8 @@ eng::Routine AI::HitNo(float waitTime_) {
   animBool("IdleWalkRunAttack", true);
 }
 
-eng::Routine AI::ShootRangeRecover(float waitTime_) {
-  co_await eng::waitSeconds(waitTime_);
+eng::Routine AI::ShootRangeRecover(float delay) {
+  co_await eng::waitSeconds(delay);
   NewSRange = NewSRangeBackup;
   shootRange = shootRangebackup;
 }

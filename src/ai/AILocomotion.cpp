@@ -346,7 +346,7 @@ eng::Routine AI::RotateTowards(eng::Vec3 position, float rotationSpeed, float tu
 bool AI::HandleStrafe(float distance) {
   eng::NavAgent* a = liveAgent();
   eng::SceneObject* tgt = target.get();
-  const bool possible = a && !a->isOnOffMeshLink() && distance >= strafeMinDistance &&
+  const bool possible = a && !agentOnLink() && distance >= strafeMinDistance &&
                         distance <= strafeMaxDistance && tgt;
   if (possible) {
     const float t = now();

@@ -322,3 +322,30 @@ TEST_F(Locomotion, TheDebugPictureShowsSightAndReach) {
   ai->target = player_;
   EXPECT_EQ(ai->debugShapes().size(), 8u);
 }
+
+TEST_F(Locomotion, StrafingStepsSidewaysWithinItsDistances) {
+  standardLevel();
+  AI* ai = npc("Strafer", {0, 0, 0}, [](AI& a) {
+    a.canStrafe = true;
+    a.strafeChance = 1;  // always strafes when it decides
+  });
+  simulate(0.3);
+  ai->stopAllRoutines();
+  ai->target = player_;
+  player_->setPosition({0, 0, 8});
+  ai->lastVisibleTargetPosition = {0.5f, 0.45f, 8};  // it turns to face the aim point
+  ASSERT_TRUE(ai->HandleStrafe(8));
+  EXPECT_TRUE(ai->isStrafing);
+  EXPECT_TRUE(ai->AnimStateMachine->GetBool("Strafe"));
+  EXPECT_FLOAT_EQ(ai->AnimStateMachine->GetFloat("StrafeDir"), float(ai->strafeDir));
+  EXPECT_FLOAT_EQ(ai->agent->speed, ai->strafeSpeed);
+  // Three metres to the side of the line to the target.
+  const Vec3 to = ai->agent->destination();
+  EXPECT_NEAR(std::fabs(to.x), 3, 0.3f);
+  EXPECT_NEAR(to.z, 0, 0.3f);
+  EXPECT_EQ(running(ai, "RotateTowards"), 1);
+  // Too close to strafe: it stops strafing.
+  EXPECT_FALSE(ai->HandleStrafe(3));
+  EXPECT_FALSE(ai->isStrafing);
+  EXPECT_FALSE(ai->AnimStateMachine->GetBool("Strafe"));
+}
