@@ -332,8 +332,7 @@ TEST_F(Locomotion, StrafingStepsSidewaysWithinItsDistances) {
   simulate(0.3);
   ai->stopAllRoutines();
   ai->target = player_;
-  player_->setPosition({0, 0, 8});
-  ai->lastVisibleTargetPosition = {0.5f, 0.45f, 8};  // it turns to face the aim point
+  player_->setPosition({1, 0, 8});
   ASSERT_TRUE(ai->HandleStrafe(8));
   EXPECT_TRUE(ai->isStrafing);
   EXPECT_TRUE(ai->AnimStateMachine->GetBool("Strafe"));
@@ -341,8 +340,9 @@ TEST_F(Locomotion, StrafingStepsSidewaysWithinItsDistances) {
   EXPECT_FLOAT_EQ(ai->agent->speed, ai->strafeSpeed);
   // Three metres to the side of the line to the target.
   const Vec3 to = ai->agent->destination();
-  EXPECT_NEAR(std::fabs(to.x), 3, 0.3f);
-  EXPECT_NEAR(to.z, 0, 0.3f);
+  const Vec3 d = Vec3{1, 0, 8}.normalized();
+  EXPECT_NEAR(std::fabs(Vec3::dot(to, {d.z, 0, -d.x})), 3, 0.3f);
+  EXPECT_NEAR(Vec3::dot(to, d), 0, 0.3f);
   EXPECT_EQ(running(ai, "RotateTowards"), 1);
   // Too close to strafe: it stops strafing.
   EXPECT_FALSE(ai->HandleStrafe(3));
