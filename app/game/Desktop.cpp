@@ -359,6 +359,7 @@ int runDesktop(eng::Runtime& rt, const Options& options) {
     imgui.newFrame();
     ui.draw(rt, imgui.fonts(), w, h);
     hud.draw(rt, imgui.fonts(), w, h, focusPause.paused());
+    if (hud.exitRequested()) running = false;
     overlay.draw(rt, renderer->stats(), sceneStats.lights, renderer->driverInfo());
     imgui.render();
 
@@ -386,8 +387,9 @@ int runDesktop(eng::Runtime& rt, const Options& options) {
 
   double wall = nowSeconds() - started;
   if (frames > 0)
-    eng::log::info("Desktop: {} frames in {} s, mean frame time {} ms ({} frames per second of work)", frames,
-                   eng::format("{}", std::round(wall * 10) / 10), std::round(workSum / double(frames) * 1e5) / 100,
+    eng::log::info("Desktop: {} frames in {} s (game time {} s), mean frame time {} ms ({} frames per second of work)",
+                   frames, std::round(wall * 10) / 10, std::round(rt.time().now() * 10) / 10,
+                   std::round(workSum / double(frames) * 1e5) / 100,
                    std::round(double(frames) / std::max(workSum, 1e-9)));
 
   if (eng::Camera* cam = eng::Camera::main(rt)) {

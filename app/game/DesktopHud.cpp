@@ -7,6 +7,8 @@
 
 #include "platform/scene/Runtime.h"
 #include "platform/ui/imgui/FontSet.h"
+#include "player/LevelLoadFade.h"
+#include "player/MainMenu.h"
 #include "player/PlayerHud.h"
 
 namespace app {
@@ -49,7 +51,8 @@ void DesktopHud::draw(eng::Runtime& rt, eng::imgui::FontSet& fonts, int width, i
         for (int sy : {-1, 1})
           dl.AddLine(ImVec2(centre.x + sx * a, centre.y + sy * a), ImVec2(centre.x + sx * b, centre.y + sy * b), c, t);
     }
-    if (!hud->healthText.empty()) {
+    // The canvas may carry its own health texts; then the UI model shows it.
+    if (!hud->healthText.empty() && !hud->healthUiText.get()) {
       float px = 34 * unit;
       ImFont* f = fonts.font(px);
       std::string label = "+ " + hud->healthText;
@@ -69,6 +72,11 @@ void DesktopHud::draw(eng::Runtime& rt, eng::imgui::FontSet& fonts, int width, i
     }
   }
 
+  for (auto* fade : rt.findObjectsOfType<game::LevelLoadFade>())
+    if (fade->color.a > 0) dl.AddRectFilled(ImVec2(0, 0), ImVec2(w, h), rgba(fade->color));
+
+  pauseMenu(rt, fonts, width, height);
+
   if (windowPaused) {
     dl.AddRectFilled(ImVec2(0, 0), ImVec2(w, h), IM_COL32(0, 0, 0, 110));
     float px = 52 * unit;
@@ -82,6 +90,40 @@ void DesktopHud::draw(eng::Runtime& rt, eng::imgui::FontSet& fonts, int width, i
     ImVec2 s2 = f2->CalcTextSizeA(px2, FLT_MAX, 0, hint);
     shadowedText(dl, f2, px2, ImVec2(centre.x - s2.x * 0.5f, centre.y + 8 * unit), IM_COL32(220, 220, 220, 255), hint);
   }
+}
+
+void DesktopHud::pauseMenu(eng::Runtime& rt, eng::imgui::FontSet& fonts, int width, int height) {
+  game::MainMenu* menu = nullptr;
+  for (auto* m : rt.findObjectsOfType<game::MainMenu>())
+    if (m->isActiveAndEnabled() && !m->useCustomMainMenu) menu = m;
+  if (!menu) return;
+  float unit = float(height) / 720.0f;
+  float bw = 300 * unit, bh = 46 * unit, gap = 10 * unit;
+  ImGui::SetNextWindowPos(ImVec2(float(width) * 0.5f, float(height) * 0.42f), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+  ImGui::SetNextWindowBgAlpha(0.8f);
+  ImGui::PushFont(fonts.font(26 * unit));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(gap * 2, gap * 2));
+  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(gap, gap));
+  ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
+                           ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoMove;
+  if (ImGui::Begin("Paused##menu", nullptr, flags)) {
+    ImGui::SetWindowFontScale(std::max(0.5f, 26 * unit / ImGui::GetFont()->FontSize));
+    const char* title = "Paused";
+    float tw = ImGui::CalcTextSize(title).x;
+    ImGui::SetCursorPosX((bw + gap * 4 - tw) * 0.5f);
+    ImGui::TextUnformatted(title);
+    if (ImGui::IsWindowAppearing()) ImGui::SetKeyboardFocusHere();  // pads and arrows start on Resume
+    if (ImGui::Button("Resume", ImVec2(bw, bh))) menu->ResumeCustomMenu();
+    if (ImGui::Button("Restart", ImVec2(bw, bh))) {
+      menu->RestartCustomMenu();
+      menu->setEnabled(false);
+    }
+    if (ImGui::Button("Menu", ImVec2(bw, bh))) menu->GoToMenu();
+    if (ImGui::Button("Exit", ImVec2(bw, bh))) exit_ = true;
+  }
+  ImGui::End();
+  ImGui::PopStyleVar(2);
+  ImGui::PopFont();
 }
 
 }  // namespace app

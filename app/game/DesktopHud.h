@@ -1,8 +1,11 @@
 #pragma once
 // The player's HUD on the desktop: the framework's HUD model (PlayerHud)
 // drawn over the scene with ImGui's draw lists: pain flash, crosshair, hit
-// marker, health, help text, and the notice while the window is in the
-// background.
+// marker, health (unless a UI text of the canvas mirrors it), help text;
+// the level fade (LevelLoadFade) over everything; the pause menu's drawn
+// form while it is open without a panel of its own (Resume, Restart, Menu,
+// Exit, calling the menu's operations); and the notice while the window is
+// in the background.
 namespace eng {
 class Runtime;
 namespace imgui {
@@ -15,6 +18,12 @@ namespace app {
 class DesktopHud {
  public:
   void draw(eng::Runtime& rt, eng::imgui::FontSet& fonts, int width, int height, bool windowPaused);
+  // The pause menu's Exit was chosen.
+  bool exitRequested() const { return exit_; }
+
+ private:
+  void pauseMenu(eng::Runtime& rt, eng::imgui::FontSet& fonts, int width, int height);
+  bool exit_ = false;
 };
 
 }  // namespace app

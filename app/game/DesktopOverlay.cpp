@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "ai/AI.h"
 #include "platform/core/Format.h"
 #include "platform/render/gl/DebugLines.h"
 #include "platform/render/gl/GlRenderer.h"
@@ -107,8 +108,12 @@ void DebugOverlay::addFrameTime(float workSeconds, float frameSeconds) {
 
 void DebugOverlay::addWorldLines(eng::Runtime& rt, eng::gl::DebugLines& lines) {
   if (!shown() || !npcShapes_) return;
-  (void)rt;
-  (void)lines;
+  // Each NPC publishes its shapes while its drawDebugGizmos is set.
+  for (game::AI* ai : rt.findObjectsOfType<game::AI>())
+    for (const game::AIDebugShape& s : ai->debugShapes()) {
+      if (s.kind == game::AIDebugShape::Kind::Line) lines.line(s.a, s.b, s.color);
+      else lines.sphere(s.a, s.radius, s.color, 20);
+    }
 }
 
 void DebugOverlay::draw(eng::Runtime& rt, const eng::gl::RenderStats& stats, int lights, const std::string& driver) {

@@ -86,9 +86,7 @@ TEST(PlaceholderSounds, WavFilesRoundTripAndBadFilesAreRefused) {
 
 TEST(PlaceholderSounds, TheBuildGeneratedOneFilePerManifestClip) {
   // The build step writes the set next to the binaries (build/sounds).
-  const char* bin = std::getenv("GAME_BIN_DIR");
-  ASSERT_NE(bin, nullptr);
-  fs::path dir = fs::path(bin).parent_path() / "sounds";
+  fs::path dir = fs::path(test::SceneFixture::binDir()).parent_path() / "sounds";
   std::vector<ContentError> errors;
   ASSERT_TRUE(clips::loadFolder(test::SceneFixture::contentDir() + "/audio", errors));
   int checked = 0;

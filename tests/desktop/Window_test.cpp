@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 
+#include "SceneFixture.h"
 #include "platform/render/gl/Image.h"
 
 namespace fs = std::filesystem;
@@ -56,15 +57,17 @@ class WindowedGame : public ::testing::Test {
   // leaks suppressed by name (keep_modules keeps their libraries loaded so
   // the names resolve), everything else still checked.
   std::string game(const std::string& args) const {
-    const char* bin = std::getenv("GAME_BIN_DIR");
     std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
     return std::string("env LD_PRELOAD=") + DESKTOP_KEEP_MODULES + " ASAN_OPTIONS=" + asan +
            (asan.empty() ? "" : ":") + "verify_asan_link_order=0 LSAN_OPTIONS=suppressions=" + DESKTOP_TEST_DIR +
-           "/lsan.supp:print_suppressions=0 " + (bin ? bin : "build/bin") + "/game --data-dir " +
+           "/lsan.supp:print_suppressions=0 " + eng::test::SceneFixture::binDir() + "/game --data-dir " +
            (dir / "data").string() + " " + args;
   }
+  // Each test process starts its own search for a free X display number,
+  // so tests run in parallel do not race for the same one.
   std::string xvfb(const std::string& inner) const {
-    return "xvfb-run -a -s '-screen 0 1280x720x24' sh -c '" + inner + "'";
+    return "xvfb-run -a -n " + std::to_string(100 + ::getpid() % 800) + " -s '-screen 0 1280x720x24' sh -c '" +
+           inner + "'";
   }
 };
 
@@ -113,11 +116,12 @@ TEST_F(WindowedGame, TheScreenshotIsARealFrameOfTheArena) {
 TEST_F(WindowedGame, InjectedKeysWalkThePlayerForward) {
   if (!onPath("xdotool")) GTEST_SKIP() << "xdotool is not installed";
   std::string log = (dir / "game.log").string(), png = (dir / "walked.png").string();
-  // Hold W for a second once the game plays; it quits with a screenshot.
+  // Hold W for a second once the game plays (not before: keys sent while it
+  // starts up would all arrive in its first frame); it quits with a screenshot.
   std::string inner = game("--window 640x360 --screenshot " + png + " --after 3") + " >" + log +
                       " 2>&1 & pid=$!; until grep -q \"Desktop: playing\" " + log +
-                      "; do sleep 0.1; done; sleep 0.3; xdotool keydown w; sleep 1; xdotool keyup w; wait $pid; "
-                      "code=$?; cat " + log + "; exit $code";
+                      " || ! kill -0 $pid 2>/dev/null; do sleep 0.1; done; sleep 0.3; xdotool keydown w; sleep 1; "
+                      "xdotool keyup w; wait $pid; code=$?; cat " + log + "; exit $code";
   ShellRun r = shell(xvfb(inner));
   ASSERT_EQ(r.code, 0) << r.out;
   std::smatch m;
@@ -126,6 +130,25 @@ TEST_F(WindowedGame, InjectedKeysWalkThePlayerForward) {
   EXPECT_GT(std::stod(m[3]), -9.0) << "the player starts at z = -10 and walked towards +z";
   EXPECT_NEAR(std::stod(m[1]), 0, 0.3) << "straight ahead";
   EXPECT_TRUE(fs::exists(png));
+}
+
+TEST_F(WindowedGame, TheGameHoldsWhileItsWindowIsInTheBackground) {
+  if (!onPath("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+  std::string log = (dir / "game.log").string();
+  // Focus goes to the root window for a second and comes back.
+  std::string inner = game("--window 640x360 --seconds 4") + " >" + log + " 2>&1 & pid=$!; until grep -q \"Desktop: playing\" " +
+                      log + " || ! kill -0 $pid 2>/dev/null; do sleep 0.1; done; "
+                      "win=$(xdotool search --name Lastlight | head -1); xdotool windowfocus --sync $win; sleep 0.3; "
+                      "xdotool windowfocus $(xdotool search --maxdepth 0 --name \"\" | head -1); sleep 1.5; "
+                      "xdotool windowfocus $win; wait $pid; code=$?; cat " + log + "; exit $code";
+  ShellRun r = shell(xvfb(inner));
+  ASSERT_EQ(r.code, 0) << r.out;
+  size_t paused = r.out.find("Window in the background: game paused");
+  ASSERT_NE(paused, std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Window in front again: game resumed", paused), std::string::npos) << r.out;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(r.out, m, std::regex(R"(game time ([0-9.]+) s)"))) << r.out;
+  EXPECT_LT(std::stod(m[1]), 3.2) << "game time stood still for most of the 1.5 s in the background";
 }
 
 TEST_F(WindowedGame, BadWindowOptionsAreRefusedBeforeAnythingOpens) {
@@ -155,10 +178,9 @@ TEST_F(WindowedGame, BadWindowOptionsAreRefusedBeforeAnythingOpens) {
 }
 
 TEST(PlayCommand, WithoutADisplayTheGameRunsHeadlessAndSaysSo) {
-  const char* bin = std::getenv("GAME_BIN_DIR");
   std::string data = (fs::temp_directory_path() / ("desktop-nodisplay-" + std::to_string(::getpid()))).string();
-  ShellRun r = shell(std::string("env -u DISPLAY -u WAYLAND_DISPLAY ") + (bin ? bin : "build/bin") +
-                "/game --data-dir " + data + " --seconds 0.5");
+  ShellRun r = shell("env -u DISPLAY -u WAYLAND_DISPLAY " + eng::test::SceneFixture::binDir() + "/game --data-dir " +
+                data + " --seconds 0.5");
   fs::remove_all(data);
   EXPECT_EQ(r.code, 0) << r.out;
   EXPECT_NE(r.out.find("No display found: running headless"), std::string::npos) << r.out;

@@ -78,7 +78,8 @@ void UiDraw::drawCanvas(Canvas& canvas, FontSet& fonts, ImDrawList& dl, int widt
     // A nested canvas draws on its own, in its own order.
     if (&o != &canvas.object() && o.getComponent<Canvas>()) return;
     UiRect r{0, 0, refW, refH};
-    if (auto* t = o.getComponent<RectTransform>()) r = t->canvasRect();
+    RectTransform* layout = o.getComponent<RectTransform>();
+    if (layout) r = layout->canvasRect();
     Button* button = o.getComponent<Button>();
     bool isSelected = button && selected == &o;
     ImVec2 tl = m.point(r.x, r.y + r.height), br = m.point(r.x + r.width, r.y);
@@ -100,16 +101,23 @@ void UiDraw::drawCanvas(Canvas& canvas, FontSet& fonts, ImDrawList& dl, int widt
       if (button->isActiveAndEnabled()) hits_.push_back({o.ref(), tl.x, tl.y, br.x, br.y});
       stats.buttons++;
     }
+    // A text laid over the whole canvas (no layout of its own) keeps clear
+    // of the screen's edges.
+    UiRect textRect = r;
+    if (!layout) {
+      float margin = refH * 0.025f;
+      textRect = {margin, margin, std::max(0.0f, refW - 2 * margin), std::max(0.0f, refH - 2 * margin)};
+    }
     if (auto* t = o.getComponent<Text>(); t && t->enabled()) {
       Color4 c = t->color;
       c.a *= dim;
-      drawText(dl, fonts, m, r, t->text, t->fontSize, t->alignment, c, false);
+      drawText(dl, fonts, m, textRect, t->text, t->fontSize, t->alignment, c, false);
       stats.texts++;
     }
     if (auto* t = o.getComponent<AdvancedText>(); t && t->enabled()) {
       Color4 c = t->color;
       c.a *= dim;
-      drawText(dl, fonts, m, r, t->text, t->fontSize, t->alignment, c, t->isRightToLeftText);
+      drawText(dl, fonts, m, textRect, t->text, t->fontSize, t->alignment, c, t->isRightToLeftText);
       stats.texts++;
     }
     for (SceneObject* child : o.children()) visit(*child);
