@@ -29,6 +29,7 @@
 #include "platform/audio/AudioSystem.h"
 #include "platform/audio/openal/AlAudio.h"
 #include "platform/core/Log.h"
+#include "platform/device/QualitySettings.h"
 #include "platform/input/InputSource.h"
 #include "platform/input/sdl/SdlInput.h"
 #include "platform/render/gl/GlRenderer.h"
@@ -56,6 +57,7 @@ struct DesktopOptions {
   bool fullscreen = false;
   int width = 1280, height = 720;
   bool vsync = true;
+  bool vsyncGiven = false;  // --vsync overrides the game's quality settings
 };
 
 bool parseDesktopOptions(const Options& o, DesktopOptions& d, std::string& error) {
@@ -113,6 +115,7 @@ bool parseDesktopOptions(const Options& o, DesktopOptions& d, std::string& error
         return false;
       }
       d.vsync = value == "1";
+      d.vsyncGiven = true;
     }
   }
   if (afterGiven && d.screenshot.empty()) {
@@ -189,7 +192,6 @@ bool openWindow(Window& w, const DesktopOptions& d) {
     return false;
   }
   SDL_GL_MakeCurrent(w.window, w.gl);
-  SDL_GL_SetSwapInterval(d.vsync ? 1 : 0);
   return true;
 }
 
@@ -285,8 +287,18 @@ int runDesktop(eng::Runtime& rt, const Options& options) {
   int64_t frames = 0;
   bool fullscreen = d.fullscreen;
 
+  int swapInterval = -1;
   while (running) {
     double frameStart = nowSeconds();
+    // Vertical sync and frame rate follow the game's quality settings
+    // (its device-tier components set them), unless --vsync was given.
+    auto* quality = rt.findModule<eng::QualitySettings>();
+    int wantSwap = d.vsyncGiven || !quality ? (d.vsync ? 1 : 0) : quality->vSyncCount();
+    if (wantSwap != swapInterval) {
+      if (SDL_GL_SetSwapInterval(wantSwap) != 0 && wantSwap > 1) SDL_GL_SetSwapInterval(1);
+      swapInterval = wantSwap;
+    }
+    int targetFps = quality ? quality->targetFrameRate() : -1;
     double dt = std::clamp(frameStart - last, 0.0, 0.1);  // a long hitch must not explode physics
     last = frameStart;
 
@@ -379,6 +391,9 @@ int runDesktop(eng::Runtime& rt, const Options& options) {
     SDL_GL_SwapWindow(win.window);
 
     double work = nowSeconds() - frameStart;
+    // Without vertical sync the loop keeps to the target frame rate itself.
+    if (swapInterval == 0 && targetFps > 0 && work < 1.0 / targetFps)
+      SDL_Delay(Uint32((1.0 / targetFps - work) * 1000));
     workSum += work;
     ++frames;
     overlay.addFrameTime(float(work), float(dt));

@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/render/EyelidBlink.h"
+#include "platform/scene/Camera.h"
 #include "platform/scene/Runtime.h"
+#include "platform/scene/SceneObject.h"
 #include "platform/ui/imgui/FontSet.h"
 #include "player/LevelLoadFade.h"
 #include "player/MainMenu.h"
@@ -71,6 +74,14 @@ void DesktopHud::draw(eng::Runtime& rt, eng::imgui::FontSet& fonts, int width, i
       dl.AddText(f, px, pos, IM_COL32(240, 240, 240, 255), hud->helpText.c_str(), nullptr, w * 0.8f);
     }
   }
+
+  // The eyelid blink of the main camera: lids from the top and the bottom.
+  if (auto* cam = eng::Camera::main(rt))
+    if (auto* lids = cam->object().getComponent<eng::EyelidBlink>(); lids && lids->closedAmount() > 0) {
+      float half = h * 0.5f * std::clamp(lids->closedAmount(), 0.0f, 1.0f);
+      dl.AddRectFilled(ImVec2(0, 0), ImVec2(w, half + 1), IM_COL32(0, 0, 0, 255));
+      dl.AddRectFilled(ImVec2(0, h - half - 1), ImVec2(w, h), IM_COL32(0, 0, 0, 255));
+    }
 
   for (auto* fade : rt.findObjectsOfType<game::LevelLoadFade>())
     if (fade->color.a > 0) dl.AddRectFilled(ImVec2(0, 0), ImVec2(w, h), rgba(fade->color));

@@ -2,7 +2,7 @@
 // The player's HUD on the desktop: the framework's HUD model (PlayerHud)
 // drawn over the scene with ImGui's draw lists: pain flash, crosshair, hit
 // marker, health (unless a UI text of the canvas mirrors it), help text;
-// the level fade (LevelLoadFade) over everything; the pause menu's drawn
+// the camera's eyelid blink and the level fade (LevelLoadFade) over that; the pause menu's drawn
 // form while it is open without a panel of its own (Resume, Restart, Menu,
 // Exit, calling the menu's operations); and the notice while the window is
 // in the background.
