@@ -165,3 +165,54 @@ TEST(DesktopBindings, ArrowsAndEnterNavigateMenus) {
   EXPECT_EQ(e.moveY, 0);
   EXPECT_FALSE(e.submit);
 }
+
+TEST(DesktopBindings, AGamepadDrivesTheSameControls) {
+  // SDL's virtual game controller: a real pad as far as the input source can tell.
+  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) GTEST_SKIP() << SDL_GetError();
+  SDL_VirtualJoystickDesc desc{};
+  desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+  desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+  desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+  desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+  desc.name = "Test Pad";
+  int index = SDL_JoystickAttachVirtualEx(&desc);
+  if (index < 0 || !SDL_IsGameController(index)) {
+    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    GTEST_SKIP() << "no virtual game controller: " << SDL_GetError();
+  }
+  SdlInput in;
+  SDL_Event e;
+  SDL_PumpEvents();
+  while (SDL_PollEvent(&e)) in.handleEvent(e);
+  ASSERT_EQ(in.controllersOpen(), 1);
+  SDL_Joystick* joy = SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(index));
+  ASSERT_NE(joy, nullptr);
+
+  SDL_JoystickSetVirtualButton(joy, SDL_CONTROLLER_BUTTON_A, 1);
+  SDL_JoystickSetVirtualAxis(joy, SDL_CONTROLLER_AXIS_LEFTY, -32767);  // stick up
+  SDL_JoystickSetVirtualAxis(joy, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
+  SDL_JoystickSetVirtualAxis(joy, SDL_CONTROLLER_AXIS_RIGHTX, 3000);  // inside the dead zone
+  SDL_GameControllerUpdate();
+  while (SDL_PollEvent(&e)) in.handleEvent(e);  // as the desktop loop does before each frame
+  InputState s = poll(in);
+  EXPECT_TRUE(s.held(InputButton::Jump));
+  EXPECT_TRUE(s.held(InputButton::Fire));
+  EXPECT_NEAR(s.axis(InputAxis::MoveY), 1, 1e-3) << "pad up walks forward";
+  EXPECT_EQ(s.axis(InputAxis::StickLookX), 0);
+
+  SDL_JoystickSetVirtualButton(joy, SDL_CONTROLLER_BUTTON_A, 0);
+  SDL_JoystickSetVirtualAxis(joy, SDL_CONTROLLER_AXIS_LEFTY, 0);
+  SDL_JoystickSetVirtualButton(joy, SDL_CONTROLLER_BUTTON_START, 1);
+  SDL_GameControllerUpdate();
+  while (SDL_PollEvent(&e)) in.handleEvent(e);
+  s = poll(in);
+  EXPECT_FALSE(s.held(InputButton::Jump));
+  EXPECT_TRUE(s.held(InputButton::Pause));
+  EXPECT_EQ(s.axis(InputAxis::MoveY), 0);
+
+  SDL_JoystickDetachVirtual(index);
+  SDL_PumpEvents();
+  while (SDL_PollEvent(&e)) in.handleEvent(e);
+  EXPECT_EQ(in.controllersOpen(), 0) << "an unplugged pad is let go";
+  SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+}

@@ -5,6 +5,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/navigation/NavMeshWorld.h"
+#include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Light.h"
 #include "platform/render/Material.h"
@@ -136,20 +137,52 @@ SceneDrawStats SceneDraw::draw(Runtime& rt, GlRenderer& gl, int width, int heigh
       it = found ? std::next(it) : meshes_.erase(it);
     }
   }
-  if (drawColliders) addColliderLines(rt, gl.lines());
+  if (drawColliders) addColliderLines(rt, gl.lines(), view.position);
   if (drawNavMesh) addNavMeshLines(rt, gl.lines());
   return stats;
 }
 
-void SceneDraw::addColliderLines(Runtime& rt, DebugLines& lines) {
-  auto* physics = rt.findModule<PhysicsWorld>();
-  if (!physics) return;
-  for (const DebugLine& l : physics->debugLines()) lines.line(l.from, l.to, l.color);
+void SceneDraw::addColliderLines(Runtime& rt, DebugLines& lines, Vec3 eye) {
+  if (!rt.findModule<PhysicsWorld>()) return;
+  const Color4 solid{0.45f, 0.9f, 0.45f, 1}, moving{1.0f, 0.85f, 0.3f, 1}, trigger{0.4f, 0.6f, 1.0f, 1};
+  std::vector<Vec3> verts;
+  std::vector<int> idx;
+  for (Collider* c : rt.findObjectsOfType<Collider>()) {
+    if (!c->isActiveAndEnabled()) continue;
+    // The player's own capsule and head surround the eye: seen from inside
+    // their wires only cross the whole view.
+    if (c->shape() != ColliderShape::Mesh && c->containsPoint(eye)) continue;
+    Color4 col = c->isTrigger ? trigger : c->isStatic() ? solid : moving;
+    Collider::WorldShape s = c->worldShape();
+    switch (s.kind) {
+      case ColliderShape::Box: lines.box(s.position, s.halfExtents, s.rotation, col); break;
+      case ColliderShape::Sphere: lines.sphere(s.position, s.radius, col); break;
+      case ColliderShape::Capsule: {
+        Quat axis = s.axis == 0 ? Quat::euler(0, 0, 90) : s.axis == 2 ? Quat::euler(90, 0, 0) : Quat::identity();
+        lines.capsule(s.position, s.radius, 2 * (s.halfHeight + s.radius), s.rotation * axis, col);
+        break;
+      }
+      case ColliderShape::Mesh: {
+        verts.clear();
+        idx.clear();
+        c->appendWorldTriangles(verts, idx);
+        for (size_t i = 0; i + 2 < idx.size(); i += 3) {
+          Vec3 a = verts[size_t(idx[i])], b = verts[size_t(idx[i + 1])], d = verts[size_t(idx[i + 2])];
+          lines.line(a, b, col);
+          lines.line(b, d, col);
+          lines.line(d, a, col);
+        }
+        break;
+      }
+    }
+  }
 }
 
 void SceneDraw::addNavMeshLines(Runtime& rt, DebugLines& lines) {
   auto* nav = rt.findModule<NavMeshWorld>();
-  if (!nav) return;
+  // A level whose navmesh nobody asked for yet builds it now, as its first
+  // query would.
+  if (!nav || !nav->ensureBuilt()) return;
   NavDebugData d = nav->debugData();
   const Color4 walk{0.2f, 0.75f, 1.0f, 0.8f}, other{1.0f, 0.6f, 0.2f, 0.8f};
   const Vec3 lift{0, 0.03f, 0};  // just above the floor it lies on

@@ -30,10 +30,10 @@ class SceneDraw {
                       const FrameSettings& settings = {});
 
   // Wireframes over the scene, added to the renderer's lines: colliders
-  // (triggers in their own colour) and the navmesh with its links and agent
-  // paths. Call between draw()'s queueing and the renderer's endFrame, i.e.
-  // pass them through `extraLines` below.
-  static void addColliderLines(Runtime& rt, DebugLines& lines);
+  // (static green, moving amber, triggers blue; none that holds the eye,
+  // such as the player's own capsule) and the navmesh with its links and
+  // agent paths. draw() adds them when drawColliders / drawNavMesh are set.
+  static void addColliderLines(Runtime& rt, DebugLines& lines, Vec3 eye);
   static void addNavMeshLines(Runtime& rt, DebugLines& lines);
 
   // The look of one material: colour times "_TintColor" when set, its
