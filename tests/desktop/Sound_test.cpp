@@ -181,6 +181,33 @@ TEST_F(LoopbackAudio, PlaysWhatTheModelPlaysAndHoldsForThePause) {
   EXPECT_EQ(backend->voicesInUse(), 0);
 }
 
+TEST_F(LoopbackAudio, ThreeDSourcesAreHeardFromWhereTheyAreSeen) {
+  // The camera at the origin looks along +z; a 3D source on its right
+  // sounds in the right channel, and fades with distance.
+  auto channels = [&](Vec3 at) {
+    source->object().setPosition(at);
+    settle();
+    auto pcm = frame();
+    double l = 0, r = 0;
+    for (size_t i = 0; i + 1 < pcm.size(); i += 2) {
+      l += double(pcm[i]) * pcm[i];
+      r += double(pcm[i + 1]) * pcm[i + 1];
+    }
+    return std::pair{std::sqrt(l / double(pcm.size() / 2)), std::sqrt(r / double(pcm.size() / 2))};
+  };
+  source->spatialBlend = 1;
+  source->Play();
+  auto [l1, r1] = channels({3, 0, 0});
+  EXPECT_GT(r1, l1 * 1.5) << "right of the camera";
+  auto [l2, r2] = channels({-3, 0, 0});
+  EXPECT_GT(l2, r2 * 1.5) << "left of the camera";
+  rt().find("Camera")->setEulerAngles({0, 180, 0});  // turned round: left and right swap
+  auto [l3, r3] = channels({-3, 0, 0});
+  EXPECT_GT(r3, l3 * 1.5);
+  auto [l4, r4] = channels({0, 0, -30});
+  EXPECT_LT(l4 + r4, (l3 + r3) * 0.4) << "ten times as far is much quieter";
+}
+
 TEST_F(LoopbackAudio, TheAudioClockIsTheDevicesAndStopsWhilePaused) {
   frame();
   double t0 = rt().time().audioTime();
