@@ -46,10 +46,12 @@ void NPCRegistry::start() { linkPlayer(); }
 
 void NPCRegistry::RegisterNPC(AI* ai) {
   if (ai) Npcs.emplace_back(ai);
+  ++listVersion_;
 }
 
 void NPCRegistry::UnregisterNPC(AI* ai) {
   std::erase_if(Npcs, [ai](const Ref<AI>& r) { return r.get() == ai; });
+  ++listVersion_;
 }
 
 bool NPCRegistry::factionHostile(int searcher, int candidate) {
@@ -80,16 +82,21 @@ void NPCRegistry::FindClosestTarget(SceneObject* npcObj, AI* ai, Vec3 p, float r
   if (ai->heardPlayer) rp = r;
 
   AI* best = nullptr;
-  for (auto& ref : Npcs) {
-    AI* c = ref.get();
-    if (!c || c->NeutralBehavior) continue;
+  auto consider = [&](AI* c) {
+    if (!c || c->NeutralBehavior) return;
     float d = Vec3::distance(c->object().position(), p);
-    if (!(d < r && d < nearest)) continue;
-    if (c == ai || &c->object() == npcObj) continue;
-    if (!factionHostile(f, c->factionNum)) continue;
-    if (!ai->HasLineOfSightTo(&c->object(), c->eyeHeight)) continue;
+    if (!(d < r && d < nearest)) return;
+    if (c == ai || &c->object() == npcObj) return;
+    if (!factionHostile(f, c->factionNum)) return;
+    if (!ai->HasLineOfSightTo(&c->object(), c->eyeHeight)) return;
     best = c;
     nearest = d;  // strictly closer wins; ties keep the earlier one
+  };
+  // In list order either way: the grid only leaves out NPCs beyond the range.
+  if (const std::vector<int>* nearby = grid_.near(Npcs, p, r, runtime().frame(), listVersion_)) {
+    for (int i : *nearby) consider(Npcs[size_t(i)].get());
+  } else {
+    for (auto& ref : Npcs) consider(ref.get());
   }
 
   bool playerChosen = false;

@@ -5,6 +5,7 @@
 // run, and ordering the player's followers to a point.
 #include <vector>
 
+#include "ai/NPCGrid.h"
 #include "platform/math/Vec3.h"
 #include "platform/scene/Handle.h"
 #include "platform/scene/SceneComponent.h"
@@ -52,6 +53,10 @@ class NPCRegistry : public eng::SceneComponent {
 
  private:
   void linkPlayer();
+  // Narrows the target search to the NPCs near the searcher (same choice
+  // as scanning the whole list, in less time with many NPCs).
+  NPCGrid grid_;
+  uint64_t listVersion_ = 0;
 };
 
 }  // namespace game
