@@ -33,6 +33,7 @@ float flatDistance(eng::Vec3 a, eng::Vec3 b) { return std::hypot(a.x - b.x, a.z 
 }  // namespace
 
 void AIReporter::start() {
+  nextReport_ = time().time() + reportInterval;
   if (!AIComponent) AIComponent = object().getComponent<AI>();
   if (!AIComponent) eng::log::warning("AIReporter on \"{}\": no AI to report on", object().name());
 }

@@ -88,21 +88,23 @@ TEST_F(Content_, TheNpcTestLevelTellsWhatItsNpcsDo) {
   AI* follower = followerObj->getComponent<AI>();
   SceneObject* playerObj = rt().find("Player");
 
-  // Told to follow at 1 s, to stay at 5.5 s.
-  simulate(5.4);
+  // Told to follow at 0.6 s, to stay at 2.7 s; the whole story takes the
+  // game binary's default 10 s.
+  simulate(2.6);
   EXPECT_TRUE(follower->followPlayer);
-  EXPECT_LT(flat(followerObj->position(), playerObj->position()), 4.5f) << "it kept up with the player";
-  simulate(0.4);
+  EXPECT_LT(flat(followerObj->position(), playerObj->position()), 5.5f) << "it kept up with the player";
+  simulate(0.2);
   EXPECT_FALSE(follower->followPlayer);
   const Vec3 stayedAt = followerObj->position();
-  simulate(18.2);
+  simulate(7.2);
   EXPECT_LT(flat(followerObj->position(), stayedAt), 0.5f) << "it stayed";
+  EXPECT_GT(flat(followerObj->position(), playerObj->position()), 15) << "while the player walked away";
 
   EXPECT_EQ(log().countLevel(LogLevel::Error), 0) << log().dump();
-  for (const char* line : {"Patroller: patrols, heading for waypoint 2 of 3 at (24.0, -12.0)",
+  for (const char* line : {"Patroller: patrols, heading for waypoint 2 of 3 at (20.0, -12.0)",
                            "Patroller: jumps across a gap",
                            "Patroller: patrols, heading for waypoint 3 of 3 at (32.0, -15.0)",
-                           "Patroller: climbs a ladder", "Guard: stands watch at (-58.0, 8.0)",
+                           "Patroller: climbs a ladder", "Guard: stands watch at (-56.0, 8.0)",
                            "Follower: told to follow, follows the player", "Follower: told to stay, stays at"})
     EXPECT_GE(lineStarting(line), 0) << "missing: " << line << "\n" << log().dump();
   // The guard does not see the player coming up behind it, then sees him
