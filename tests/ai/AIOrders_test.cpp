@@ -266,3 +266,33 @@ TEST_F(Orders, DetectionRangeIsSixfoldForSixSecondsAfterDamage) {
   simulate(0.7);
   EXPECT_FLOAT_EQ(ai->attackRangeAmt, 20);
 }
+
+TEST_F(Orders, GuardsChatterNowAndThenButNotBeforeTheirAlert) {
+  clips::define("npc/chatter", 1.5);
+  AI* ai = npc("Chatty", {0, 0, 0}, [](AI& a) {
+    a.StandSounds = true;
+    a.standSnds = {"npc/chatter"};
+    a.standChance = 1;
+    a.standDelay = 2;
+    a.standVol = 0.6f;
+  });
+  simulate(0.5);
+  ASSERT_EQ(ai->vocalFxStand->playCount(), 0) << "no chatter within standDelay of the level start";
+  simulate(2);
+  EXPECT_EQ(ai->vocalFxStand->playCount(), 1);
+  EXPECT_EQ(ai->vocalFxStand->clip->name(), "npc/chatter");
+  EXPECT_FLOAT_EQ(ai->vocalFxStand->volume, 0.6f);
+  EXPECT_GE(ai->vocalFxStand->pitch, 0.94f);
+  EXPECT_NEAR(ai->laststandTime, now(), 2.01f);
+  simulate(2.2);
+  EXPECT_EQ(ai->vocalFxStand->playCount(), 2) << "once per delay";
+
+  // An NPC with an alert to say first keeps quiet until it has said it.
+  ai->alertSnds = {"npc/chatter"};
+  ai->alertTaunt = false;
+  simulate(3);
+  EXPECT_EQ(ai->vocalFxStand->playCount(), 2);
+  ai->alertTaunt = true;
+  simulate(0.4);
+  EXPECT_EQ(ai->vocalFxStand->playCount(), 3);
+}
