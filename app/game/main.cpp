@@ -36,9 +36,15 @@ std::string findContentDir(const std::string& given, const char* argv0) {
 }
 
 // Headless runs drive the player from a script: --script FILE, else the
-// content's default tour.
+// scene's own tour (scripts/<scene name>.txt), else the general one.
 bool installHeadlessPlayer(eng::Runtime& runtime, const app::Options& opt, const std::string& contentDir) {
-  std::string path = (fs::path(contentDir) / "scripts" / "headless_player.txt").string();
+  fs::path scripts = fs::path(contentDir) / "scripts";
+  std::string path = (scripts / "headless_player.txt").string();
+  std::error_code ec;
+  if (fs::path own = scripts / (runtime.activeSceneName() + ".txt");
+      !runtime.activeSceneName().empty() && runtime.activeSceneName().find('/') == std::string::npos &&
+      fs::exists(own, ec))
+    path = own.string();
   bool given = false;
   for (auto& [name, value] : opt.extra)
     if (name == "script") {
@@ -134,6 +140,9 @@ int main(int argc, char** argv) {
   runtime.time().setFixedDeltaTime(float(kStep));
   runtime.loadSceneNow(scene);
   eng::log::info("Scene \"{}\" loaded", scene->name);
+  if (opt.headless)
+    for (auto& [name, value] : opt.extra)
+      if (name == "screenshot") eng::log::warning("--screenshot needs the window: ignored in a headless run");
   if (!opt.headless) {
     int rc = app::runDesktop(runtime, opt);
     if (rc != app::kDesktopUnavailable) return rc;

@@ -64,6 +64,18 @@ TEST_F(GameBinary, TheSampleSceneRunsHeadlessAndTellsWhatHappened) {
   EXPECT_NE(r.out.find("Sample scene: the listener heard the announcer's event"), std::string::npos) << r.out;
 }
 
+TEST_F(GameBinary, TheArenaTourWalksUpToTheTerminalAndUsesIt) {
+  GameRun r = runGame("--headless --seconds 4");
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("Scene \"Arena\" loaded"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Terminal: the arena's lights hum back to life (used by \"FPS Player\")"), std::string::npos)
+      << r.out;
+  std::string script = write("bad.txt", "0.5 tap jmp\n");
+  GameRun bad = runGame("--headless --seconds 1 --script " + script);
+  EXPECT_EQ(bad.code, 2) << bad.out;
+  EXPECT_NE(bad.out.find(script + ": line 1"), std::string::npos) << bad.out;
+}
+
 TEST_F(GameBinary, BrokenSceneFilesExitWithCode2AndNameFileAndPath) {
   struct Case {
     const char* name;
