@@ -75,12 +75,5 @@ class Input : public RuntimeModule {
   InputState current_, previous_;
 };
 
-// The device backends under sdl/ were written against the short names;
-// they keep them inside their own namespace until they move over (the short
-// names cannot live in eng itself, where the UI's Button is).
-namespace sdlinput {
-using Button = InputButton;
-using Axis = InputAxis;
-}  // namespace sdlinput
 
 }  // namespace eng
