@@ -121,21 +121,29 @@ void Runtime::activateBatch(const std::vector<SceneObject*>& roots) {
   }
   // Every awake of the batch before any onEnable, so what one component
   // registers in awake is there for the others' onEnable.
-  for (auto& r : comps) {
-    SceneComponent* c = r.get();
-    if (c && !c->awoken_ && c->activeInHierarchy_ && !c->destroyRequested_) {
-      c->awoken_ = true;
-      c->awake();
-    }
-  }
-  for (auto& r : comps) {
-    SceneComponent* c = r.get();
-    if (c && c->isActiveAndEnabled() && !c->enabledNotified_ && !c->destroyRequested_) {
-      c->enabledNotified_ = true;
-      c->onEnable();
-      queueStart(c);
-    }
-  }
+  for (auto& r : comps)
+    if (SceneComponent* c = r.get()) awaken(c);
+  for (auto& r : comps)
+    if (SceneComponent* c = r.get()) notifyEnabled(c);
+}
+
+void Runtime::awaken(SceneComponent* c) {
+  if (c->awoken_ || !c->activeInHierarchy_ || c->destroyRequested_) return;
+  c->awoken_ = true;
+  c->awake();
+}
+
+void Runtime::notifyEnabled(SceneComponent* c) {
+  if (!c->isActiveAndEnabled() || c->enabledNotified_ || c->destroyRequested_) return;
+  c->enabledNotified_ = true;
+  c->onEnable();
+  queueStart(c);
+}
+
+void Runtime::notifyDisabled(SceneComponent* c) {
+  if (!c->enabledNotified_) return;
+  c->enabledNotified_ = false;
+  c->onDisable();
 }
 
 static void collectActive(SceneObject* o, std::vector<SceneObject*>& out) {
@@ -156,28 +164,16 @@ void Runtime::deactivate(SceneObject* o) {
     }
   }
   for (auto& r : comps) {
-    SceneComponent* c = r.get();
-    if (!c) continue;
-    if (c->enabledNotified_) {
-      c->enabledNotified_ = false;
-      c->onDisable();
-    }
-    if (c) routines_.stopAll(c);
+    if (SceneComponent* c = r.get()) notifyDisabled(c);
+    if (SceneComponent* c = r.get()) routines_.stopAll(c);
   }
 }
 
 void Runtime::activateComponent(SceneComponent* c) {
   Ref<SceneComponent> r(c);
   c->activeInHierarchy_ = true;
-  if (!c->awoken_) {
-    c->awoken_ = true;
-    c->awake();
-  }
-  if (r && c->isActiveAndEnabled() && !c->enabledNotified_ && !c->destroyRequested_) {
-    c->enabledNotified_ = true;
-    c->onEnable();
-    queueStart(c);
-  }
+  awaken(c);
+  if (r) notifyEnabled(c);
 }
 
 // ---- phase lists ------------------------------------------------------------
@@ -335,10 +331,7 @@ void Runtime::processDestroys() {
     for (auto& r : comps) {
       SceneComponent* c = r.get();
       if (!c) continue;
-      if (c->enabledNotified_) {
-        c->enabledNotified_ = false;
-        c->onDisable();
-      }
+      notifyDisabled(c);
       routines_.stopAll(c);
       if (c->awoken_) c->onDestroy();
       unregisterComponent(c);

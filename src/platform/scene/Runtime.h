@@ -158,6 +158,10 @@ class Runtime {
   // onDisable (and the end of their routines) for all that stopped being so.
   void refreshActivation(SceneObject* o);
   void activateComponent(SceneComponent* c);
+  // The hooks of becoming (in)active, each run at most once per change.
+  void awaken(SceneComponent* c);
+  void notifyEnabled(SceneComponent* c);
+  void notifyDisabled(SceneComponent* c);
   uint64_t nextObjectSeq() { return ++objectSeq_; }
   uint64_t nextComponentSeq() { return ++componentSeq_; }
 

@@ -14,22 +14,11 @@ Random& SceneComponent::random() const { return runtime().random(); }
 const std::string& SceneComponent::typeName() const { return type_->name; }
 
 void SceneComponent::setEnabled(bool enabled) {
-  if (enabled_ == enabled || destroyRequested_) {
-    enabled_ = enabled;
-    return;
-  }
+  bool changed = enabled_ != enabled;
   enabled_ = enabled;
-  if (!activeInHierarchy_) return;
-  if (enabled) {
-    if (!enabledNotified_) {
-      enabledNotified_ = true;
-      onEnable();
-      runtime().queueStart(this);
-    }
-  } else if (enabledNotified_) {
-    enabledNotified_ = false;
-    onDisable();
-  }
+  if (!changed || destroyRequested_ || !activeInHierarchy_) return;
+  if (enabled) runtime().notifyEnabled(this);
+  else runtime().notifyDisabled(this);
 }
 
 RoutineHandle SceneComponent::startRoutine(std::string_view name, Routine routine) {
