@@ -51,6 +51,7 @@ uint32_t RoutineScheduler::allocate() {
   } else {
     index = uint32_t(records_.size());
     records_.emplace_back();
+    details_.emplace_back();
   }
   RoutineRecord& r = records_[index];
   r.live = true;
@@ -67,9 +68,7 @@ void RoutineScheduler::releaseRecord(uint32_t index) {
   r.live = false;
   r.handle = {};
   r.owner = nullptr;
-  r.condition = nullptr;
-  r.name.clear();
-  r.waiters.clear();
+  details_[index] = RoutineDetails();
   if (++r.generation == 0) r.generation = 1;
   free_.push_back(index);
   --liveCount_;
@@ -93,7 +92,7 @@ RoutineHandle RoutineScheduler::start(SceneComponent* owner, std::string name, R
   r.handle = h;
   r.owner = owner;
   r.orderKey = owner ? owner->orderKey_ : 0;
-  r.name = std::move(name);
+  details_[index].name = std::move(name);
   h.promise().scheduler = this;
   h.promise().record = index;
   if (owner) trackOwner(owner, index);
@@ -128,7 +127,7 @@ void RoutineScheduler::finish(uint32_t index) {
   RoutineRecord& r = records_[index];
   // Waiters resume the frame after this one.
   int64_t next = time_.frameCount() + 1;
-  for (auto [wi, wg] : r.waiters)
+  for (auto [wi, wg] : details_[index].waiters)
     if (valid(wi, wg) && records_[wi].wait == RoutineRecord::Wait::Routine) {
       records_[wi].wait = RoutineRecord::Wait::Frame;
       scheduleFrame(next, wi);
@@ -154,7 +153,7 @@ void RoutineScheduler::stop(RoutineHandle h) {
 void RoutineScheduler::stopByName(SceneComponent* owner, std::string_view name) {
   std::vector<uint32_t> hits;
   for (uint32_t i : owner->routines_)
-    if (records_[i].name == name) hits.push_back(i);
+    if (details_[i].name == name) hits.push_back(i);
   for (uint32_t i : hits)
     if (records_[i].live) cancel(i);
 }
@@ -162,7 +161,7 @@ void RoutineScheduler::stopByName(SceneComponent* owner, std::string_view name) 
 void RoutineScheduler::stopByPrefix(SceneComponent* owner, std::string_view prefix) {
   std::vector<uint32_t> hits;
   for (uint32_t i : owner->routines_)
-    if (records_[i].name.starts_with(prefix)) hits.push_back(i);
+    if (details_[i].name.starts_with(prefix)) hits.push_back(i);
   for (uint32_t i : hits)
     if (records_[i].live) cancel(i);
 }
@@ -180,7 +179,7 @@ bool RoutineScheduler::isRunning(const SceneComponent* owner, std::string_view n
 int RoutineScheduler::countRunning(const SceneComponent* owner, std::string_view name) const {
   int n = 0;
   for (uint32_t i : owner->routines_)
-    if (records_[i].live && !records_[i].cancelled && records_[i].name == name) ++n;
+    if (records_[i].live && !records_[i].cancelled && details_[i].name == name) ++n;
   return n;
 }
 
@@ -212,7 +211,7 @@ void RoutineScheduler::waitFrames(uint32_t index, int64_t frames) {
 void RoutineScheduler::waitCondition(uint32_t index, std::function<bool()> condition) {
   RoutineRecord& r = records_[index];
   r.wait = RoutineRecord::Wait::Condition;
-  r.condition = std::move(condition);
+  details_[index].condition = std::move(condition);
   r.wakeFrame = time_.frameCount() + 1;
   conditions_.emplace_back(index, r.generation);
 }
@@ -221,7 +220,7 @@ void RoutineScheduler::waitRoutine(uint32_t index, uint32_t targetIndex, uint32_
   RoutineRecord& r = records_[index];
   if (!valid(targetIndex, targetGeneration)) return waitFrames(index, 1);
   r.wait = RoutineRecord::Wait::Routine;
-  records_[targetIndex].waiters.emplace_back(index, r.generation);
+  details_[targetIndex].waiters.emplace_back(index, r.generation);
 }
 
 void RoutineScheduler::resumeDue() {
@@ -282,13 +281,13 @@ void RoutineScheduler::resumeDue() {
     if (!valid(d.index, d.generation) || records_[d.index].cancelled) continue;
     RoutineRecord& r = records_[d.index];
     if (r.wait == RoutineRecord::Wait::Condition) {
-      auto condition = r.condition;  // the call may grow records_
+      auto condition = details_[d.index].condition;  // the call may grow the arrays
       if (!condition()) {
         if (valid(d.index, d.generation)) conditions_.emplace_back(d.index, d.generation);
         continue;
       }
       if (!valid(d.index, d.generation)) continue;  // the condition stopped it
-      records_[d.index].condition = nullptr;
+      details_[d.index].condition = nullptr;
     }
     run(d.index);
   }

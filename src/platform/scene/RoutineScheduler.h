@@ -15,9 +15,9 @@ namespace eng {
 class SceneComponent;
 class Time;
 
+// What a resume reads: one cache line per routine, in one dense array.
 struct RoutineRecord {
   enum class Wait : uint8_t { None, Time, Frame, Condition, Routine };
-  // Hot: read on every resume (one cache line).
   Routine::Handle handle;
   uint32_t generation = 1;
   bool live = false;
@@ -29,7 +29,10 @@ struct RoutineRecord {
   uint64_t seq = 0;
   uint64_t orderKey = 0;  // the owner's, taken at start (it never changes)
   SceneComponent* owner = nullptr;
-  // Cold.
+};
+
+// The rest, in a parallel array: read on starts, stops and rarer waits.
+struct RoutineDetails {
   std::string name;
   std::function<bool()> condition;
   std::vector<std::pair<uint32_t, uint32_t>> waiters;  // (index, generation)
@@ -94,6 +97,7 @@ class RoutineScheduler {
 
   const Time& time_;
   std::vector<RoutineRecord> records_;
+  std::vector<RoutineDetails> details_;  // same indexes as records_
   std::vector<uint32_t> free_;
   std::priority_queue<TimeEntry, std::vector<TimeEntry>, std::greater<>> timeQueue_;
   // Frame waits go into a wheel of buckets by frame (most waits are a frame
