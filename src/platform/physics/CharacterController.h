@@ -49,6 +49,7 @@ class CharacterController : public Collider {
 
  protected:
   void localShape(WorldShape& s) const override;
+  bool isCharacter() const override { return true; }
 
  private:
   bool grounded_ = false;

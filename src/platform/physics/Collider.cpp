@@ -65,7 +65,7 @@ void Collider::onDisable() {
 int Collider::layer() const { return object().layer(); }
 
 RigidBody* Collider::attachedRigidBody() const {
-  if (dynamic_cast<const CharacterController*>(this)) return nullptr;
+  if (isCharacter()) return nullptr;
   for (SceneObject* o = &object(); o; o = o->parent())
     for (auto* b : o->getComponents<RigidBody>())
       if (b->isActiveAndEnabled()) return b;
@@ -73,7 +73,7 @@ RigidBody* Collider::attachedRigidBody() const {
 }
 
 bool Collider::isStatic() const {
-  if (dynamic_cast<const CharacterController*>(this)) return false;
+  if (isCharacter()) return false;
   return attachedRigidBody() == nullptr;
 }
 
@@ -112,7 +112,7 @@ Collider::WorldShape Collider::worldShape() const {
   Vec3 scale = absVec(o.lossyScale());
   s.position = o.transformPoint(center);
   // A character's capsule stays upright whatever way its object turns.
-  s.rotation = dynamic_cast<const CharacterController*>(this) ? Quat::identity() : o.rotation();
+  s.rotation = isCharacter() ? Quat::identity() : o.rotation();
   switch (s.kind) {
     case ColliderShape::Box: {
       Vec3 he = absVec(s.halfExtents);

@@ -103,6 +103,8 @@ class Collider : public SceneComponent {
  protected:
   // Local-space shape before scale, for the world-shape computation.
   virtual void localShape(WorldShape& s) const = 0;
+  // A character's capsule: never part of a body, stays upright.
+  virtual bool isCharacter() const { return false; }
   PhysicsWorld* physicsWorld() const { return world_; }
   ColliderEntry* entryRecord() const { return entry_; }
 

@@ -169,6 +169,14 @@ struct PhysicsWorldImpl {
 
   std::vector<ColliderEntry*> colliders;  // owned; creation order of registration
   std::vector<BodyEntry*> bodies;         // owned
+  // What each object carries in this world, so a moved object finds its
+  // entries without scanning every collider.
+  struct ObjectEntries {
+    std::vector<ColliderEntry*> colliders;
+    std::vector<BodyEntry*> bodies;
+  };
+  std::unordered_map<const SceneObject*, ObjectEntries> byObject;
+  std::vector<SceneObject*> movedScratch;
   uint32_t layerMasks[32];
   std::unordered_map<uint64_t, std::vector<uint64_t>> ignores;  // colliderKey -> keys
   Vec3 gravity{0, -9.81f, 0};
@@ -194,7 +202,7 @@ struct PhysicsWorldImpl {
   void remove(RigidBody& b);
   void place(ColliderEntry& e);    // puts e where it belongs now
   void unplace(ColliderEntry& e);  // takes e out of Bullet
-  BodyEntry* bodyFor(const Collider& c) const;
+  BodyEntry* bodyFor(const Collider& c, bool isController) const;
   void buildShape(ColliderEntry& e);
   void rebuildBody(BodyEntry& b);
   void removeBodyFromWorld(BodyEntry& b);
@@ -205,6 +213,10 @@ struct PhysicsWorldImpl {
   void syncForQuery();
   // `fields`: also look for changed collider fields (not only moves).
   void fullSync(bool fields = true);
+  // Only the entries of objects moved since the last sync.
+  void syncMoved();
+  void track(const SceneObject* o, ColliderEntry* e, BodyEntry* b);
+  void untrack(const SceneObject* o, ColliderEntry* e, BodyEntry* b);
   void syncCollider(ColliderEntry& e, bool fields = true);
   void syncBody(BodyEntry& b);
   btTransform objectTransform(const SceneObject& o) const;

@@ -137,9 +137,12 @@ PhysicsWorldImpl::PhysicsWorldImpl(PhysicsWorld& o) : owner(o), runtime(o.runtim
   // Statics that never move need no AABB refresh every step; whatever moves
   // is refreshed by the sync.
   world.setForceUpdateAllAabbs(false);
+  // Queries resync only what moved, so the runtime keeps the list.
+  runtime.trackMovedObjects(true);
 }
 
 PhysicsWorldImpl::~PhysicsWorldImpl() {
+  runtime.trackMovedObjects(false);
   // Components that outlive the world (runtime teardown) must not call back.
   for (auto* e : colliders) {
     if (e->own) world.removeCollisionObject(e->own.get());
@@ -278,11 +281,12 @@ void PhysicsWorldImpl::add(Collider& c) {
   e->collider = &c;
   e->object = &c.object();
   e->seq = c.creationSeq();
-  e->isController = dynamic_cast<CharacterController*>(&c) != nullptr;
+  e->isController = c.isCharacter();
   if (auto it = ignores.find(colliderKey(c)); it != ignores.end()) e->ignored = it->second;
   c.entry_ = e;
   c.world_ = &owner;
   colliders.push_back(e);
+  track(e->object, e, nullptr);
   place(*e);
   dirty = true;
 }
@@ -293,6 +297,7 @@ void PhysicsWorldImpl::remove(Collider& c, bool events) {
   dropPairsOf(*e, events);
   unplace(*e);
   std::erase(colliders, e);
+  untrack(e->object, e, nullptr);
   c.entry_ = nullptr;
   c.world_ = nullptr;
   // A destroyed collider's ignored pairs can never match again: forget them.
@@ -323,11 +328,12 @@ void PhysicsWorldImpl::add(RigidBody& r) {
   r.entry_ = b;
   r.world_ = &owner;
   bodies.push_back(b);
+  track(b->object, nullptr, b);
   // Colliders already in the world below this body now belong to it.
   rebuildBody(*b);
   for (auto* c : b->object->getComponentsInChildren<Collider>())
     if (ColliderEntry* e = c->entry_)
-      if (bodyFor(*c) != e->body) {
+      if (bodyFor(*c, e->isController) != e->body) {
         unplace(*e);
         place(*e);
       }
@@ -353,18 +359,37 @@ void PhysicsWorldImpl::remove(RigidBody& r) {
   }
   removeBodyFromWorld(*b);
   std::erase(bodies, b);
+  untrack(b->object, nullptr, b);
   r.world_ = nullptr;
   delete b;
   for (auto* e : attached) place(*e);
   dirty = true;
 }
 
-BodyEntry* PhysicsWorldImpl::bodyFor(const Collider& c) const {
-  if (dynamic_cast<const CharacterController*>(&c)) return nullptr;
-  for (const SceneObject* o = &c.object(); o; o = o->parent())
+BodyEntry* PhysicsWorldImpl::bodyFor(const Collider& c, bool isController) const {
+  if (isController) return nullptr;
+  for (const SceneObject* o = &c.object(); o; o = o->parent()) {
+    // Most ancestors carry no body in this world: skip their components.
+    auto it = byObject.find(o);
+    if (it == byObject.end() || it->second.bodies.empty()) continue;
     for (auto* r : o->getComponents<RigidBody>())
       if (r->entry_ && r->entry_->world == this) return r->entry_;
+  }
   return nullptr;
+}
+
+void PhysicsWorldImpl::track(const SceneObject* o, ColliderEntry* e, BodyEntry* b) {
+  ObjectEntries& t = byObject[o];
+  if (e) t.colliders.push_back(e);
+  if (b) t.bodies.push_back(b);
+}
+
+void PhysicsWorldImpl::untrack(const SceneObject* o, ColliderEntry* e, BodyEntry* b) {
+  auto it = byObject.find(o);
+  if (it == byObject.end()) return;
+  if (e) std::erase(it->second.colliders, e);
+  if (b) std::erase(it->second.bodies, b);
+  if (it->second.colliders.empty() && it->second.bodies.empty()) byObject.erase(it);
 }
 
 void PhysicsWorldImpl::place(ColliderEntry& e) {
@@ -376,7 +401,7 @@ void PhysicsWorldImpl::place(ColliderEntry& e) {
   e.layer = e.object->layer();
   e.version = e.object->transformVersion();
   e.ws = c.worldShape();
-  e.body = bodyFor(c);
+  e.body = bodyFor(c, e.isController);
   bool mesh = e.ws.kind == ColliderShape::Mesh;
   if (mesh && e.body && !e.body->kinematic && !e.warned) {
     e.warned = true;
@@ -666,11 +691,47 @@ void PhysicsWorldImpl::rebuildBody(BodyEntry& b) {
 // [sync]
 
 void PhysicsWorldImpl::syncForQuery() {
-  if (!dirty && SceneObject::poseEpoch() == syncedEpoch && runtime.time().frameCount() == syncedFrame) return;
-  fullSync();
+  // Field changes are looked for once a frame (and by every step); within
+  // a frame only what moved needs a look.
+  if (dirty || runtime.time().frameCount() != syncedFrame) {
+    fullSync();
+    return;
+  }
+  if (SceneObject::poseEpoch() != syncedEpoch) syncMoved();
+}
+
+void PhysicsWorldImpl::syncMoved() {
+  movedScratch.clear();
+  runtime.drainMovedObjects([&](SceneObject& o) {
+    if (byObject.count(&o)) movedScratch.push_back(&o);
+  });
+  // Bodies first: their children are placed relative to them. Syncing may
+  // re-place entries, so look each object up again rather than keeping
+  // iterators across the calls.
+  for (SceneObject* o : movedScratch) {
+    auto it = byObject.find(o);
+    if (it == byObject.end()) continue;
+    for (size_t i = 0; i < it->second.bodies.size(); ++i) {
+      syncBody(*it->second.bodies[i]);
+      it = byObject.find(o);
+      if (it == byObject.end()) break;
+    }
+  }
+  for (SceneObject* o : movedScratch) {
+    auto it = byObject.find(o);
+    if (it == byObject.end()) continue;
+    for (size_t i = 0; i < it->second.colliders.size(); ++i) {
+      syncCollider(*it->second.colliders[i]);
+      it = byObject.find(o);
+      if (it == byObject.end()) break;
+    }
+  }
+  syncedEpoch = SceneObject::poseEpoch();
 }
 
 void PhysicsWorldImpl::fullSync(bool fields) {
+  // Everything is looked at: what the journal holds is covered.
+  runtime.drainMovedObjects([](SceneObject&) {});
   // Bodies first: their children are placed relative to them.
   for (size_t i = 0; i < bodies.size(); ++i) syncBody(*bodies[i]);
   for (size_t i = 0; i < colliders.size(); ++i) syncCollider(*colliders[i], fields);
@@ -737,7 +798,7 @@ void PhysicsWorldImpl::syncCollider(ColliderEntry& e, bool fields) {
     if (e.inCompound && e.body->rb) clearManifolds(e.body->rb.get());
   }
   if (!moved && !reshaped) return;
-  if (reshaped || (moved && bodyFor(c) != e.body)) {
+  if (reshaped || (moved && bodyFor(c, e.isController) != e.body)) {
     unplace(e);
     place(e);
     return;
@@ -848,7 +909,8 @@ void PhysicsWorldImpl::step(float dt) {
     b->version = b->object->transformVersion();
   }
   // Triggers and compound children below moved bodies follow at once.
-  fullSync(false);
+  syncMoved();
+  syncedFrame = runtime.time().frameCount();
   raiseEvents();
 }
 

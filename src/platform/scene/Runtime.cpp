@@ -373,8 +373,23 @@ void Runtime::destroyNow(SceneObject* o) {
     for (auto& c : ob->components_) unregisterComponent(c.get());
   // Freed in one sweep later (compactObjects): hooks of other destroys in
   // the same pass may still look at this subtree.
-  for (auto* ob : subtree) ob->freed_ = true;
+  for (auto* ob : subtree) {
+    ob->freed_ = true;
+    // The journal must never hand out an object about to be freed.
+    if (ob->inMoveJournal_) {
+      std::replace(movedObjects_.begin(), movedObjects_.end(), ob, static_cast<SceneObject*>(nullptr));
+      ob->inMoveJournal_ = false;
+    }
+  }
   needsCompaction_ = true;
+}
+
+void Runtime::trackMovedObjects(bool on) {
+  trackingMoves_ = on;
+  if (on) return;
+  for (SceneObject* o : movedObjects_)
+    if (o) o->inMoveJournal_ = false;
+  movedObjects_.clear();
 }
 
 void Runtime::compactObjects() {

@@ -51,6 +51,7 @@ class RuntimeModule {
 };
 
 class Runtime {
+  friend class SceneObject;  // records moves in the journal
  public:
   explicit Runtime(uint64_t seed = 1);
   ~Runtime();
@@ -101,6 +102,30 @@ class Runtime {
   }
   std::vector<SceneObject*> roots() const;
   const std::vector<SceneObject*>& allObjects() const { return objects_; }
+
+  // ---- moved objects --------------------------------------------------
+  // A journal of the objects whose world pose changed (children of a moved
+  // parent included), so a consumer such as physics resyncs only those.
+  // Recorded only while some consumer asked for it; each object is listed
+  // once until the next drain.
+  void trackMovedObjects(bool on);
+  bool tracksMovedObjects() const { return trackingMoves_; }
+  // Calls f(SceneObject&) for each object moved since the last drain, then
+  // empties the journal. Objects destroyed since they moved are left out;
+  // one whose destroy is still pending (end of frame) is listed, as its
+  // components still act until then.
+  template <class F>
+  void drainMovedObjects(F&& f) {
+    // f may move objects again: those land in the next drain.
+    std::vector<SceneObject*> batch;
+    batch.swap(movedObjects_);
+    for (SceneObject* o : batch)
+      if (o) o->inMoveJournal_ = false;
+    for (SceneObject* o : batch)
+      if (o && !o->freed_) f(*o);
+    batch.clear();
+    if (movedObjects_.empty()) movedObjects_.swap(batch);  // keep the capacity
+  }
 
   // ---- frames ---------------------------------------------------------
   void step(double unscaledDt);
@@ -199,6 +224,8 @@ class Runtime {
   std::shared_ptr<Content> content_;
 
   std::vector<SceneObject*> objects_;  // creation order; owned via owned_
+  std::vector<SceneObject*> movedObjects_;  // null = destroyed since listed
+  bool trackingMoves_ = false;
   std::vector<std::unique_ptr<SceneObject>> owned_;
   std::vector<SceneComponent*> startQueue_;
   PhaseList fixedList_{kHookFixedUpdate}, updateList_{kHookUpdate}, lateList_{kHookLateUpdate};

@@ -37,6 +37,10 @@ void SceneObject::markTransformDirty() {
   worldDirty_ = true;
   ++transformVersion_;
   ++poseEpoch_;
+  if (!inMoveJournal_ && !freed_ && runtime_->trackingMoves_) {
+    inMoveJournal_ = true;
+    runtime_->movedObjects_.push_back(this);
+  }
   for (auto* c : children_) c->markTransformDirty();
 }
 

@@ -201,6 +201,7 @@ class SceneObject : public Handled {
   mutable Vec3 worldScale_ = Vec3::one();
   uint64_t transformVersion_ = 1;
   static inline uint64_t poseEpoch_ = 1;
+  bool inMoveJournal_ = false;  // listed in the runtime's moved objects
 
   std::vector<std::unique_ptr<SceneComponent>> components_;
 };

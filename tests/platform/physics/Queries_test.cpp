@@ -280,3 +280,43 @@ TEST_F(Queries, LinecastOverlapAndCapsuleChecks) {
 
 }  // namespace
 }  // namespace eng::test
+
+namespace eng::test {
+namespace {
+
+// Between two queries of one frame only the moved objects are resynced:
+// the one that moved among many, children through their parent, and a
+// kinematic body's compound child, must all be seen where they are now.
+TEST_F(Queries, AMoveAmongManyCollidersIsSeenByTheNextQueryOfTheFrame) {
+  std::vector<BoxCollider*> row;
+  for (int i = 0; i < 200; ++i) row.push_back(box("Box" + std::to_string(i), {float(i) * 2, 0, 10}));
+  BoxCollider* holder = box("Holder", {0, 20, 10});
+  BoxCollider* held = box("Held", {0, 30, 10});
+  held->object().setParent(&holder->object());
+  BoxCollider* carried = box("Carried", {0, 40, 10});
+  body(carried)->isKinematic = true;
+  step();
+  RaycastHit hit;
+  ASSERT_TRUE(world().raycast({100, 0, 0}, {0, 0, 1}, hit));  // first query of the frame
+  EXPECT_EQ(hit.collider, row[50]);
+
+  row[50]->object().setPosition({100, 0, 5});
+  holder->object().translate({6, 0, 0});
+  carried->object().translate({8, 0, 0});
+  ASSERT_TRUE(world().raycast({100, 0, 0}, {0, 0, 1}, hit));
+  EXPECT_EQ(hit.collider, row[50]);
+  EXPECT_NEAR(hit.distance, 4.5f, 1e-3f);
+  EXPECT_TRUE(world().raycast({6, 30, 0}, {0, 0, 1}, hit));
+  EXPECT_EQ(hit.collider, held);
+  EXPECT_FALSE(world().raycast({0, 30, 0}, {0, 0, 1}, 30));
+  EXPECT_TRUE(world().raycast({8, 40, 0}, {0, 0, 1}, hit));
+  EXPECT_EQ(hit.collider, carried);
+  EXPECT_FALSE(world().raycast({0, 40, 0}, {0, 0, 1}, 30));
+
+  // Moved away again in the same frame: the old place is empty.
+  row[50]->object().setPosition({100, 50, 10});
+  EXPECT_FALSE(world().raycast({100, 0, 0}, {0, 0, 1}, 30));
+}
+
+}  // namespace
+}  // namespace eng::test
