@@ -6,25 +6,13 @@
 namespace game {
 
 ENG_COMPONENT(QualityTarget) {
-  DeviceReport::describeReport(t);
-  t.field("waitime", &QualityTarget::waitime, "the report shows this long [s]")
-      .field("SD", &QualityTarget::SD, "quality level of the standard tier [0..8]")
-      .field("OnSD", &QualityTarget::OnSD)
-      .field("HIGH", &QualityTarget::HIGH, "quality level of the high tier [0..8]")
-      .field("OnHIGH", &QualityTarget::OnHIGH)
-      .routine("ApplyTier", &QualityTarget::ApplyTier)
-      .routine("HideReport", &QualityTarget::HideReport);
+  TierSetter::describeTier(t);
+  t.routine("ApplyTier", &QualityTarget::ApplyTier);
 }
 
 ENG_COMPONENT(RamSetQualitySettings) {
-  DeviceReport::describeReport(t);
-  t.field("waitime", &RamSetQualitySettings::waitime, "the report shows this long [s]")
-      .field("SD", &RamSetQualitySettings::SD, "quality level of the standard tier [0..8]")
-      .field("OnSD", &RamSetQualitySettings::OnSD)
-      .field("HIGH", &RamSetQualitySettings::HIGH, "quality level of the high tier [0..8]")
-      .field("OnHIGH", &RamSetQualitySettings::OnHIGH)
-      .routine("ApplyTier", &RamSetQualitySettings::ApplyTier)
-      .routine("HideReport", &RamSetQualitySettings::HideReport);
+  TierSetter::describeTier(t);
+  t.routine("ApplyTier", &RamSetQualitySettings::ApplyTier);
 }
 
 ENG_COMPONENT(QualityEvents) {
@@ -48,23 +36,7 @@ void QualityTarget::onEnable() {
 
 eng::Routine QualityTarget::ApplyTier() {
   co_await eng::waitSeconds(0.1);
-  showCanvas(true);
-  int mb = memoryMB();
-  if (mb < 3000) {
-    report("mb, graphic SD");
-    setQualityLevel(SD, "SD");
-    OnSD.invoke();
-  }
-  if (mb > 3700 && shaderLevel() > 44) {
-    report("mb, graphic HIGH");
-    setQualityLevel(HIGH, "HIGH");
-    OnHIGH.invoke();
-  }
-}
-
-eng::Routine QualityTarget::HideReport() {
-  co_await eng::waitSeconds(waitime);
-  if (auto* t = restext.get()) t->setEnabled(false);
+  applyTier(memoryMB() > 3700 && shaderLevel() > 44);
 }
 
 // ---- RamSetQualitySettings ------------------------------------------------------
@@ -78,22 +50,28 @@ void RamSetQualitySettings::onEnable() {
 
 eng::Routine RamSetQualitySettings::ApplyTier() {
   co_await eng::waitSeconds(0.1);
-  showCanvas(true);
+  // The 3700 MB floor is left from an older rule; 5500 MB decides.
   int mb = memoryMB();
-  if (mb < 3000) {
+  applyTier(mb > 3700 && mb > 5500);
+}
+
+// ---- shared by both -------------------------------------------------------------
+
+void TierSetter::applyTier(bool high) {
+  showCanvas(true);
+  if (memoryMB() < 3000) {
     report("mb, graphic SD");
     setQualityLevel(SD, "SD");
     OnSD.invoke();
   }
-  // The 3700 MB floor is left from an older rule; 5500 MB decides.
-  if (mb > 3700 && mb > 5500) {
+  if (high) {
     report("mb, graphic HIGH");
     setQualityLevel(HIGH, "HIGH");
     OnHIGH.invoke();
   }
 }
 
-eng::Routine RamSetQualitySettings::HideReport() {
+eng::Routine TierSetter::HideReport() {
   co_await eng::waitSeconds(waitime);
   if (auto* t = restext.get()) t->setEnabled(false);
 }

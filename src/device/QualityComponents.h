@@ -8,8 +8,9 @@
 
 namespace game {
 
-// Below 3000 MB: SD; above 3700 MB with shader level 45 or more: HIGH.
-class QualityTarget : public DeviceReport {
+// What the two tier setters share: the two tiers, their events, and a report
+// that hides after `waitime`.
+class TierSetter : public DeviceReport {
  public:
   float waitime = 4;  // the report shows this long [s]
   int SD = 6;         // quality level of the standard tier [index into the quality table]
@@ -17,23 +18,37 @@ class QualityTarget : public DeviceReport {
   int HIGH = 7;  // quality level of the high tier [index]
   eng::SceneEvent OnHIGH;
 
+  eng::Routine HideReport();
+
+  template <class T>
+  static void describeTier(eng::TypeBuilder<T>& t) {
+    DeviceReport::describeReport(t);
+    t.field("waitime", &TierSetter::waitime, "the report shows this long [s]")
+        .field("SD", &TierSetter::SD, "quality level of the standard tier [0..8]")
+        .field("OnSD", &TierSetter::OnSD)
+        .field("HIGH", &TierSetter::HIGH, "quality level of the high tier [0..8]")
+        .field("OnHIGH", &TierSetter::OnHIGH)
+        .routine("HideReport", &TierSetter::HideReport);
+  }
+
+ protected:
+  // Shows the canvas, then applies (reports, sets, fires) the standard tier
+  // below 3000 MB and the high tier when `high` holds.
+  void applyTier(bool high);
+};
+
+// Below 3000 MB: SD; above 3700 MB with shader level 45 or more: HIGH.
+class QualityTarget : public TierSetter {
+ public:
   void onEnable() override;
   eng::Routine ApplyTier();
-  eng::Routine HideReport();
 };
 
 // Below 3000 MB: SD; above 5500 MB: HIGH. Also aims at 60 frames per second.
-class RamSetQualitySettings : public DeviceReport {
+class RamSetQualitySettings : public TierSetter {
  public:
-  float waitime = 4;
-  int SD = 6;
-  eng::SceneEvent OnSD;
-  int HIGH = 7;
-  eng::SceneEvent OnHIGH;
-
   void onEnable() override;
   eng::Routine ApplyTier();
-  eng::Routine HideReport();
 };
 
 // Reports the level in force on its first frame as SD or HIGH and fires the
