@@ -9,32 +9,21 @@
 #include <fstream>
 #include <string>
 
+#include "Process.h"
 #include "SceneFixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct GameRun {
-  int code = -1;
-  std::string out;  // stdout and stderr together
-};
+using GameRun = eng::test::CommandResult;
 
 std::string gameBinary() { return eng::test::SceneFixture::binDir() + "/game"; }
 
 GameRun runGame(const std::string& args) {
-  GameRun r;
   // Never touch the user's own preferences.
   static const std::string dataDir = (fs::temp_directory_path() / ("game-data-" + std::to_string(::getpid()))).string();
-  std::string cmd = gameBinary() + " --data-dir " + dataDir + " " + args + " 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-  int status = pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
+  return eng::test::runCommand(gameBinary() + " --data-dir " + dataDir + " " + args);
 }
 
 class GameBinary : public ::testing::Test {

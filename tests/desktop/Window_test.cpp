@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 
+#include "Process.h"
 #include "SceneFixture.h"
 #include "platform/render/gl/Image.h"
 
@@ -26,22 +27,8 @@ bool onPath(const char* tool) {
   return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-struct ShellRun {
-  int code = -1;
-  std::string out;
-};
-
-ShellRun shell(const std::string& cmd) {
-  ShellRun r;
-  FILE* p = popen((cmd + " 2>&1").c_str(), "r");
-  if (!p) return r;
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-  int status = pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
+using ShellRun = eng::test::CommandResult;
+ShellRun shell(const std::string& cmd) { return eng::test::runCommand(cmd); }
 
 class WindowedGame : public ::testing::Test {
  protected:
