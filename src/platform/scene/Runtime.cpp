@@ -16,7 +16,6 @@ namespace eng {
 Runtime::Runtime(uint64_t seed) : random_(seed), routines_(time_) {}
 
 Runtime::~Runtime() {
-  tearingDown_ = true;
   // Objects first: their disable and destroy hooks still talk to modules.
   std::vector<SceneObject*> rootsNow = roots();
   for (auto* r : rootsNow) destroyNow(r);
@@ -113,7 +112,6 @@ void Runtime::activateBatch(const std::vector<SceneObject*>& roots) {
   std::vector<Ref<SceneComponent>> comps;
   for (auto* ob : objs) {
     ob->activeInHierarchy_ = true;
-    ob->everActive_ = true;
     for (auto& c : ob->components_) {
       c->activeInHierarchy_ = true;
       comps.emplace_back(c.get());

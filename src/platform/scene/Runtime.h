@@ -238,14 +238,12 @@ class Runtime {
   std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
 
   std::shared_ptr<const SceneDesc> pendingScene_;
-  int pendingSceneNumber_ = -1;
   int sceneNumber_ = -1;
   std::string sceneName_;
   double fixedAccumulator_ = 0;
   double fixedTime_ = 0;
   uint64_t objectSeq_ = 0, componentSeq_ = 0;
   bool inFrame_ = false;
-  bool tearingDown_ = false;
   bool needsCompaction_ = false;
 };
 

@@ -187,7 +187,6 @@ class SceneObject : public Handled {
   bool activeInHierarchy_ = false;
   bool destroyRequested_ = false;
   bool surviveLoads_ = false;
-  bool everActive_ = false;
   bool freed_ = false;  // destroyed; deleted at the runtime's next sweep
 
   SceneObject* parent_ = nullptr;
