@@ -129,5 +129,12 @@ function(game_test name dir)
   target_compile_definitions(${name} PRIVATE GAME_TEST_CONTENT_DIR="${CMAKE_SOURCE_DIR}/content"
                                              GAME_TEST_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
   include(GoogleTest)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
+  # Suites named Windowed* drive the game in a real window on a software
+  # renderer with keys and focus changes injected in wall-clock time; other
+  # tests running beside them starve its frames and the injected input lands
+  # late, so they run alone.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
+                       TEST_FILTER "-Windowed*")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
+                       TEST_FILTER "Windowed*" PROPERTIES RUN_SERIAL TRUE)
 endfunction()

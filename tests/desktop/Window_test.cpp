@@ -107,7 +107,9 @@ TEST_F(WindowedGame, InjectedKeysWalkThePlayerForward) {
   // starts up would all arrive in its first frame); it quits with a screenshot.
   std::string inner = game("--window 640x360 --screenshot " + png + " --after 3") + " >" + log +
                       " 2>&1 & pid=$!; until grep -q \"Desktop: playing\" " + log +
-                      " || ! kill -0 $pid 2>/dev/null; do sleep 0.1; done; sleep 0.3; xdotool keydown w; sleep 1; "
+                      " || ! kill -0 $pid 2>/dev/null; do sleep 0.1; done; "
+                      "win=$(xdotool search --sync --name Lastlight | head -1); xdotool windowfocus --sync $win; "
+                      "sleep 0.3; xdotool keydown w; sleep 1; "
                       "xdotool keyup w; wait $pid; code=$?; cat " + log + "; exit $code";
   ShellRun r = shell(xvfb(inner));
   ASSERT_EQ(r.code, 0) << r.out;
