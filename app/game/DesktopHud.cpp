@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/localization/LocalizationService.h"
 #include "platform/render/EyelidBlink.h"
 #include "platform/scene/Camera.h"
 #include "platform/scene/Runtime.h"
@@ -20,6 +21,13 @@ namespace {
 ImU32 rgba(eng::Color4 c) {
   auto b = [](float v) { return int(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
   return IM_COL32(b(c.r), b(c.g), b(c.b), b(c.a));
+}
+
+// A text of the string tables in the selected language (English, then the
+// key, when it has none).
+std::string tr(eng::Runtime& rt, const char* table, const char* entry) {
+  auto* s = rt.service<eng::LocalizationService>();
+  return s ? s->translate(table, entry) : std::string(entry);
 }
 
 void shadowedText(ImDrawList& dl, ImFont* font, float px, ImVec2 pos, ImU32 color, const std::string& text) {
@@ -92,13 +100,15 @@ void DesktopHud::draw(eng::Runtime& rt, eng::imgui::FontSet& fonts, int width, i
     dl.AddRectFilled(ImVec2(0, 0), ImVec2(w, h), IM_COL32(0, 0, 0, 110));
     float px = 52 * unit;
     ImFont* f = fonts.font(px);
-    const char* title = "Paused";
-    ImVec2 s = f->CalcTextSizeA(px, FLT_MAX, 0, title);
+    std::string title = tr(rt, "UI", "pause.title");
+    fonts.noteText(title);
+    ImVec2 s = f->CalcTextSizeA(px, FLT_MAX, 0, title.c_str());
     shadowedText(dl, f, px, ImVec2(centre.x - s.x * 0.5f, centre.y - s.y), IM_COL32(255, 255, 255, 255), title);
     float px2 = 22 * unit;
     ImFont* f2 = fonts.font(px2);
-    const char* hint = "The game waits while its window is in the background";
-    ImVec2 s2 = f2->CalcTextSizeA(px2, FLT_MAX, 0, hint);
+    std::string hint = tr(rt, "UI", "window.background");
+    fonts.noteText(hint);
+    ImVec2 s2 = f2->CalcTextSizeA(px2, FLT_MAX, 0, hint.c_str());
     shadowedText(dl, f2, px2, ImVec2(centre.x - s2.x * 0.5f, centre.y + 8 * unit), IM_COL32(220, 220, 220, 255), hint);
   }
 }
@@ -119,18 +129,24 @@ void DesktopHud::pauseMenu(eng::Runtime& rt, eng::imgui::FontSet& fonts, int wid
                            ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoMove;
   if (ImGui::Begin("Paused##menu", nullptr, flags)) {
     ImGui::SetWindowFontScale(std::max(0.5f, 26 * unit / ImGui::GetFont()->FontSize));
-    const char* title = "Paused";
-    float tw = ImGui::CalcTextSize(title).x;
+    std::string title = tr(rt, "UI", "pause.title");
+    // ImGui ids stay fixed ("##") while the labels follow the language.
+    std::string resume = tr(rt, "UI", "pause.resume") + "##resume";
+    std::string restart = tr(rt, "UI", "pause.restart") + "##restart";
+    std::string toMenu = tr(rt, "UI", "pause.menu") + "##menu";
+    std::string exit = tr(rt, "UI", "pause.exit") + "##exit";
+    for (auto* t : {&title, &resume, &restart, &toMenu, &exit}) fonts.noteText(*t);
+    float tw = ImGui::CalcTextSize(title.c_str()).x;
     ImGui::SetCursorPosX((bw + gap * 4 - tw) * 0.5f);
-    ImGui::TextUnformatted(title);
+    ImGui::TextUnformatted(title.c_str());
     if (ImGui::IsWindowAppearing()) ImGui::SetKeyboardFocusHere();  // pads and arrows start on Resume
-    if (ImGui::Button("Resume", ImVec2(bw, bh))) menu->ResumeCustomMenu();
-    if (ImGui::Button("Restart", ImVec2(bw, bh))) {
+    if (ImGui::Button(resume.c_str(), ImVec2(bw, bh))) menu->ResumeCustomMenu();
+    if (ImGui::Button(restart.c_str(), ImVec2(bw, bh))) {
       menu->RestartCustomMenu();
       menu->setEnabled(false);
     }
-    if (ImGui::Button("Menu", ImVec2(bw, bh))) menu->GoToMenu();
-    if (ImGui::Button("Exit", ImVec2(bw, bh))) exit_ = true;
+    if (ImGui::Button(toMenu.c_str(), ImVec2(bw, bh))) menu->GoToMenu();
+    if (ImGui::Button(exit.c_str(), ImVec2(bw, bh))) exit_ = true;
   }
   ImGui::End();
   ImGui::PopStyleVar(2);

@@ -17,7 +17,10 @@ class Runtime;
 
 namespace game {
 
-// Installs the service (content problems are logged) and applies a
+// Installs the service (content problems are logged), selects at once what
+// the game would start in (the stored choice, else the device language,
+// else English: texts are never shown in another language first), and
+// applies a
 // "locale" entry of `options` (names without "--"). False when the tables
 // had problems or the asked-for locale does not exist (both logged); the
 // game still runs, in the default language.

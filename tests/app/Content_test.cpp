@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "SceneFixture.h"
+#include "platform/localization/LocalizationService.h"
+#include "platform/localization/LocalizedContentCheck.h"
 #include "platform/scene/Content.h"
 
 using namespace eng;
@@ -16,4 +18,16 @@ TEST(ShippedContent, EverySceneOfTheListLoads) {
     EXPECT_NE(content->scene(i, errors), nullptr) << content->sceneName(i) << ": "
                                                    << (errors.empty() ? "" : errors[0].text());
   }
+}
+
+// Every shipped locale has every English text, and every text a scene or
+// prefab names is in the tables: a key added to one table only fails here.
+TEST(ShippedContent, EveryLocaleHasEveryEnglishTextAndEveryNamedKeyExists) {
+  std::vector<ContentError> errors;
+  auto content = Content::open(test::SceneFixture::contentDir(), errors);
+  ASSERT_NE(content, nullptr);
+  auto tables = LocalizationService::create();
+  ASSERT_TRUE(tables->loadFolder(test::SceneFixture::contentDir() + "/locales", errors));
+  ASSERT_EQ(tables->availableLocales().size(), 5u);
+  for (auto& e : checkLocalizedContent(*tables, *content)) ADD_FAILURE() << e.text();
 }

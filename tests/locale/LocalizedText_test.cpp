@@ -242,10 +242,34 @@ TEST_F(Texts, TheLocaleOptionSelectsPortugueseFromTheShippedTables) {
   line->prefix = "Play button: ";
   line->stringReference->setTableReference("UI");
   line->stringReference->setEntryReference("menu.play");
+  line->stringReference->refresh();  // re-pointing alone delivers nothing
+  EXPECT_EQ(text(a), "Jogar") << "already Portuguese before the first frame";
   step();
   EXPECT_EQ(text(a), "Jogar");
   EXPECT_TRUE(log().contains("Play button: Jogar", LogLevel::Info)) << log().dump();
   EXPECT_TRUE(log().contains("Locale from the command line: pt (Português)", LogLevel::Info));
+}
+
+// The game starts in what the settings screen would choose before the first
+// scene is built: no frame shows keys or another language first.
+TEST_F(Texts, TheStartUpLanguageIsSelectedBeforeTheFirstFrame) {
+  struct Case {
+    const char* stored;  // "" for none
+    SystemLanguage device;
+    const char* expected;
+  };
+  for (Case c : {Case{"ja", SystemLanguage::Portuguese, "ja"}, Case{"", SystemLanguage::Portuguese, "pt"},
+                 Case{"de", SystemLanguage::Arabic, "ar"}, Case{"", SystemLanguage::Korean, "en"}}) {
+    rt().setService(std::shared_ptr<LocalizationService>());
+    prefs->deleteAll();
+    if (*c.stored) prefs->setString("LocaleCode", c.stored);
+    language(c.device);
+    installLocalization(rt(), contentDir(), {});
+    auto* s = rt().service<LocalizationService>();
+    ASSERT_TRUE(s && s->selectedLocale()) << c.stored;
+    EXPECT_EQ(s->selectedLocale()->code, c.expected) << "stored " << c.stored;
+    EXPECT_FALSE(s->initialized()) << "initialisation itself still completes on the next frame";
+  }
 }
 
 TEST_F(Texts, AnUnknownLocaleOptionIsLoggedAndTheDefaultStays) {

@@ -214,6 +214,7 @@ bool LocalizationService::addLocaleJson(std::string_view text, const std::string
         err("/code", "code \"" + locale.code + "\" differs from the loaded \"" + other.code + "\" only in letter case");
   if (errors.size() != before) return false;
   if (locale.name.empty()) locale.name = locale.code;
+  files_[locale.code] = fileName;
   addLocale(std::move(locale), std::move(tables));
   return true;
 }
@@ -235,10 +236,16 @@ void LocalizationService::removeLocale(std::string_view code) {
   std::string exact = it->code;
   locales_.erase(it);
   if (auto t = tables_.find(exact); t != tables_.end()) tables_.erase(t);
+  if (auto f = files_.find(exact); f != files_.end()) files_.erase(f);
   if (selected_ == exact) {
     selected_.clear();
     notify();
   }
+}
+
+std::string LocalizationService::sourceFileOf(std::string_view code) const {
+  auto it = files_.find(code);
+  return it == files_.end() ? std::string() : it->second;
 }
 
 // ---- initialisation ------------------------------------------------------------
@@ -353,7 +360,13 @@ const LocalizationService::Tables* LocalizationService::tablesOf(std::string_vie
 }
 
 std::optional<std::string> LocalizationService::lookup(std::string_view table, std::string_view entry) const {
-  const Tables* tables = selected_.empty() ? nullptr : tablesOf(selected_);
+  if (selected_.empty()) return std::nullopt;
+  return lookupIn(selected_, table, entry);
+}
+
+std::optional<std::string> LocalizationService::lookupIn(std::string_view code, std::string_view table,
+                                                         std::string_view entry) const {
+  const Tables* tables = tablesOf(code);
   if (!tables) return std::nullopt;
   auto t = tables->find(table);
   if (t == tables->end()) return std::nullopt;
@@ -362,22 +375,55 @@ std::optional<std::string> LocalizationService::lookup(std::string_view table, s
   return e->second;
 }
 
+const Locale* LocalizationService::fallbackLocale() const {
+  if (const Locale* l = findLocale(fallback_)) return l;
+  return locales_.empty() ? nullptr : &locales_.front();
+}
+
 std::string LocalizationService::translate(std::string_view table, std::string_view entry) const {
   if (auto text = lookup(table, entry)) return *text;
-  if (!selected_.empty() && !entry.empty()) {
-    std::string key = selected_ + '\n' + std::string(table) + '\n' + std::string(entry);
-    if (warned_.insert(key).second) {
-      const Tables* tables = tablesOf(selected_);
-      bool hasTable = tables && tables->find(table) != tables->end();
-      if (hasTable)
-        log::warning("Localization: no entry \"{}\" in table \"{}\" of locale \"{}\"; showing the key", entry, table,
-                     selected_);
-      else
-        log::warning("Localization: no table \"{}\" in locale \"{}\" (entry \"{}\"); showing the key", table, selected_,
-                     entry);
-    }
+  if (selected_.empty() || entry.empty()) return std::string(entry);
+  const Locale* fallback = fallbackLocale();
+  std::optional<std::string> english;
+  if (fallback && fallback->code != selected_) english = lookupIn(fallback->code, table, entry);
+  std::string key = selected_ + '\n' + std::string(table) + '\n' + std::string(entry);
+  if (warned_.insert(key).second) {
+    const Tables* tables = tablesOf(selected_);
+    bool hasTable = tables && tables->find(table) != tables->end();
+    const char* shown = english ? "the English text" : "the key";
+    if (hasTable)
+      log::warning("Localization: no entry \"{}\" in table \"{}\" of locale \"{}\"; showing {}", entry, table,
+                   selected_, shown);
+    else
+      log::warning("Localization: no table \"{}\" in locale \"{}\" (entry \"{}\"); showing {}", table, selected_,
+                   entry, shown);
   }
-  return std::string(entry);
+  return english ? *english : std::string(entry);
+}
+
+bool LocalizationService::hasEntryAnywhere(std::string_view table, std::string_view entry) const {
+  for (auto& l : locales_)
+    if (lookupIn(l.code, table, entry)) return true;
+  return false;
+}
+
+std::vector<ContentError> LocalizationService::missingTranslations() const {
+  std::vector<ContentError> out;
+  const Locale* fallback = fallbackLocale();
+  if (!fallback) return out;
+  const Tables* english = tablesOf(fallback->code);
+  if (!english) return out;
+  for (auto& l : locales_) {
+    if (l.code == fallback->code) continue;
+    std::string file = sourceFileOf(l.code);
+    if (file.empty()) file = "locale " + l.code;
+    for (auto& [table, entries] : *english)
+      for (auto& [entry, text] : entries)
+        if (!lookupIn(l.code, table, entry))
+          out.push_back({file, "/tables/" + pointerEscape(table),
+                         "no text for \"" + entry + "\", which " + fallback->name + " has"});
+  }
+  return out;
 }
 
 }  // namespace eng

@@ -8,9 +8,9 @@
 // `runtime.service<eng::LocalizationService>()`; it may be missing in tests.
 // Always create it with create(): localized strings hold it weakly.
 //
-// A string that cannot be found (no such table, no such entry) reads as its
-// entry key, never as a blank, and the miss is logged once per locale, table
-// and entry.
+// A string the selected locale lacks (no such table, no such entry) reads as
+// the English text, and when English lacks it too as its entry key, never as
+// a blank; each miss is logged once per locale, table and entry.
 #include <functional>
 #include <map>
 #include <memory>
@@ -53,6 +53,8 @@ class LocalizationService : public std::enable_shared_from_this<LocalizationServ
   void addLocale(Locale locale, Tables tables = {});
   // Drops a locale; when it was selected, the selection becomes none.
   void removeLocale(std::string_view code);
+  // The file a locale was read from ("" when added from code).
+  std::string sourceFileOf(std::string_view code) const;
 
   // ---- initialisation -------------------------------------------------
   // Completes at the next drain of `queue` (the start of the next frame),
@@ -90,12 +92,26 @@ class LocalizationService : public std::enable_shared_from_this<LocalizationServ
   // ---- strings --------------------------------------------------------
   // The text of an entry in the selected locale; none when missing.
   std::optional<std::string> lookup(std::string_view table, std::string_view entry) const;
-  // The text, or the entry key when missing (logged once per miss while a
-  // locale is selected; with none selected every string reads as its key).
+  // The text of an entry in one locale (exact code); none when missing.
+  std::optional<std::string> lookupIn(std::string_view code, std::string_view table, std::string_view entry) const;
+  // The text in the selected locale; when it has none, the fallback
+  // locale's (English); when that has none either, the entry key. Each miss
+  // is logged once per locale, table and entry. With no locale selected
+  // every string reads as its key, silently.
   std::string translate(std::string_view table, std::string_view entry) const;
   // A locale's tables by its exact code (tools that check coverage); null
   // when there is no such locale.
   const Tables* tablesOf(std::string_view code) const;
+
+  // The locale that stands in for texts the selected one lacks: the one
+  // with this code (letter case ignored), else the first available locale.
+  void setFallbackLocale(std::string code) { fallback_ = std::move(code); }
+  const Locale* fallbackLocale() const;
+  // True when some locale has a text for this entry.
+  bool hasEntryAnywhere(std::string_view table, std::string_view entry) const;
+  // Every entry of the fallback locale that another locale lacks, as
+  // "FILE: /tables/TABLE: ..." errors, in locale and key order.
+  std::vector<ContentError> missingTranslations() const;
 
  private:
   void complete();
@@ -105,6 +121,8 @@ class LocalizationService : public std::enable_shared_from_this<LocalizationServ
   std::map<std::string, Tables, std::less<>> tables_;  // by exact code
   std::string selected_;                               // exact code, empty for none
   std::string requested_, startup_;
+  std::string fallback_ = "en";
+  std::map<std::string, std::string, std::less<>> files_;  // by exact code
   bool initialized_ = false, initializing_ = false;
   std::vector<std::function<void()>> whenInitialized_;
   std::vector<std::pair<int, LocaleListener>> listeners_;

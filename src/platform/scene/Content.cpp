@@ -657,6 +657,17 @@ std::string Content::sceneName(int number) const {
   return scenes_[size_t(number)].name;
 }
 
+std::string Content::sceneFile(int number) const {
+  if (number < 0 || number >= int(scenes_.size())) return {};
+  return scenes_[size_t(number)].file;
+}
+
+std::vector<std::string> Content::prefabNames() const {
+  std::vector<std::string> out;
+  for (auto& [name, file] : prefabFiles_) out.push_back(name);
+  return out;
+}
+
 std::shared_ptr<const SceneDesc> Content::scene(int number, std::vector<ContentError>& errors) {
   if (number < 0 || number >= int(scenes_.size())) {
     errors.push_back({"scenes.json", "", "no scene number " + std::to_string(number)});

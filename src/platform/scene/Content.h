@@ -26,6 +26,10 @@ class Content {
   int sceneNumber(std::string_view name) const;
   std::string sceneName(int number) const;
   bool hasPrefab(std::string_view name) const { return prefabFiles_.count(std::string(name)) > 0; }
+  // Every indexed prefab's name, in name order.
+  std::vector<std::string> prefabNames() const;
+  // The scene list's file of a scene (relative to root); "" when unknown.
+  std::string sceneFile(int number) const;
 
   // Parsed and checked; null with every error when the file is bad.
   std::shared_ptr<const SceneDesc> scene(int number, std::vector<ContentError>& errors);

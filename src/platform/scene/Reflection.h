@@ -227,6 +227,7 @@ struct RecordField {
   ValueKind kind = ValueKind::None;
   ValueKind elementKind = ValueKind::None;
   const RecordInfo* record = nullptr;  // for records and lists of records
+  std::type_index valueType = typeid(void);  // the member's C++ type (content checks)
   std::function<bool(void*, const Value&)> set;
   std::function<Value(const void*)> get;
 };
@@ -304,6 +305,7 @@ class RecordBuilder {
     f.kind = ValueTraits<V>::kind;
     if constexpr (requires { ValueTraits<V>::elementKind; }) f.elementKind = ValueTraits<V>::elementKind;
     f.record = RecordOfElement<V>::get();
+    f.valueType = typeid(V);
     f.set = [member](void* o, const Value& v) { return ValueTraits<V>::from(v, static_cast<T*>(o)->*member); };
     f.get = [member](const void* o) { return ValueTraits<V>::to(static_cast<const T*>(o)->*member); };
     info_.fields.push_back(std::move(f));
@@ -340,6 +342,7 @@ struct FieldInfo {
   ValueKind kind;
   ValueKind elementKind = ValueKind::None;  // for lists
   const RecordInfo* record = nullptr;        // for records and lists of records
+  std::type_index valueType = typeid(void);  // the member's C++ type (content checks)
   std::string doc;
   std::function<bool(SceneComponent&, const Value&)> set;
   std::function<Value(const SceneComponent&)> get;
@@ -430,6 +433,7 @@ class TypeBuilder {
     f.kind = ValueTraits<V>::kind;
     f.elementKind = elementKindOf<V>();
     f.record = RecordOfElement<V>::get();
+    f.valueType = typeid(V);
     f.doc = std::move(doc);
     f.set = [member](SceneComponent& c, const Value& v) {
       return ValueTraits<V>::from(v, static_cast<T&>(c).*member);

@@ -11,6 +11,8 @@
 #include "SceneFixture.h"
 #include "platform/localization/LocalizationInstall.h"
 #include "platform/localization/LocalizationService.h"
+#include "platform/localization/LocalizedContentCheck.h"
+#include "platform/scene/Content.h"
 #include "platform/localization/LocalizedString.h"
 
 using namespace eng;
@@ -171,24 +173,82 @@ TEST(LocalizationService, TheRequestedLocaleIsSelectedOnCompletionAndAnUnknownOn
   EXPECT_TRUE(log.contains("Unknown locale \"xx\" asked for; available: en, pt", LogLevel::Error));
 }
 
-TEST(LocalizationService, MissingTextsReadAsTheKeyAndWarnOncePerLocale) {
+TEST(LocalizationService, AMissingTextShowsTheEnglishOneThenTheKeyAndWarnsOncePerLocale) {
   LogCapture log;
-  auto s = withLocales({"en", "pt"});
-  EXPECT_EQ(s->translate("UI", "hello"), "hello") << "nothing selected: the key, silently";
+  auto s = LocalizationService::create();
+  s->addLocale({"pt", "pt"}, {{"UI", {{"hello", "olá"}}}});
+  s->addLocale({"en", "en"}, {{"UI", {{"hello", "hello"}, {"bye", "bye!"}}}});
+  s->addLocale({"ja", "ja"}, {});
+  EXPECT_EQ(s->translate("UI", "bye"), "bye") << "nothing selected: the key, silently";
   EXPECT_EQ(log.lines().size(), 0u);
-  s->selectLocale("en");
-  EXPECT_EQ(s->translate("UI", "hello"), "en hello");
-  for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(s->translate("UI", "bye"), "bye");
-    EXPECT_EQ(s->translate("HUD", "ammo"), "ammo");
+  EXPECT_EQ(s->fallbackLocale()->code, "en") << "English, though not listed first";
+
+  struct Case {
+    const char* locale;
+    const char* table;
+    const char* entry;
+    const char* shown;
+  };
+  for (Case c : {Case{"pt", "UI", "hello", "olá"}, Case{"pt", "UI", "bye", "bye!"}, Case{"ja", "UI", "bye", "bye!"},
+                 Case{"pt", "UI", "gone", "gone"}, Case{"en", "UI", "gone", "gone"}, Case{"pt", "HUD", "ammo", "ammo"}}) {
+    s->selectLocale(c.locale);
+    for (int i = 0; i < 3; ++i)
+      EXPECT_EQ(s->translate(c.table, c.entry), c.shown) << c.locale << " " << c.table << "/" << c.entry;
   }
-  s->selectLocale("pt");
-  s->translate("UI", "bye");
-  EXPECT_EQ(log.count("Localization: no entry \"bye\" in table \"UI\" of locale \"en\"; showing the key"), 1);
-  EXPECT_EQ(log.count("Localization: no table \"HUD\" in locale \"en\" (entry \"ammo\"); showing the key"), 1);
-  EXPECT_EQ(log.count("Localization: no entry \"bye\" in table \"UI\" of locale \"pt\"; showing the key"), 1);
+  EXPECT_EQ(log.count("Localization: no entry \"bye\" in table \"UI\" of locale \"pt\"; showing the English text"), 1);
+  EXPECT_EQ(log.count("Localization: no table \"UI\" in locale \"ja\" (entry \"bye\"); showing the English text"), 1);
+  EXPECT_EQ(log.count("Localization: no entry \"gone\" in table \"UI\" of locale \"pt\"; showing the key"), 1);
+  EXPECT_EQ(log.count("Localization: no entry \"gone\" in table \"UI\" of locale \"en\"; showing the key"), 1);
+  EXPECT_EQ(log.count("Localization: no table \"HUD\" in locale \"pt\" (entry \"ammo\"); showing the key"), 1);
   EXPECT_EQ(s->translate("UI", ""), "") << "an empty reference shows nothing and warns nothing";
-  EXPECT_EQ(log.lines().size(), 3u);
+  EXPECT_EQ(log.lines().size(), 5u);
+
+  // Without English the first locale stands in.
+  s->removeLocale("en");
+  s->selectLocale("ja");
+  EXPECT_EQ(s->translate("UI", "hello"), "olá");
+}
+
+TEST(LocalizedContentCheck, NamesEveryMissingTranslationAndEverySceneKeyNoTableHas) {
+  fs::path root = tempDir("check");
+  fs::create_directories(root / "locales");
+  fs::create_directories(root / "scenes");
+  fs::create_directories(root / "prefabs");
+  write(root / "locales" / "locales.json", R"({"locales": ["en", "pt"]})");
+  write(root / "locales" / "en.json",
+        R"({"code": "en", "tables": {"UI": {"menu.play": "Play", "menu.quit": "Quit"}}})");
+  write(root / "locales" / "pt.json", R"({"code": "pt", "tables": {"UI": {"menu.play": "Jogar", "extra": "x"}}})");
+  write(root / "scenes.json", R"({"scenes": [{"name": "Menu", "file": "scenes/menu.json"}]})");
+  auto logOf = [](const char* table, const char* entry) {
+    return std::string(R"({"type": "LocalizedDebugLog", "fields": {"stringReference": [")") + table + "\", \"" +
+           entry + "\"]}}";
+  };
+  write(root / "scenes" / "menu.json", R"({"objects": [{"name": "Canvas", "children": [
+        {"name": "Play", "components": [)" + logOf("UI", "menu.play") + R"(]},
+        {"name": "Typo", "components": [)" + logOf("UI", "menu.qiut") + R"(]}]}]})");
+  write(root / "scenes" / "unlisted.json",
+        R"({"objects": [{"name": "Hint", "components": [)" + logOf("Game", "hint") + "]}]}");
+  write(root / "prefabs" / "sign.json", R"({"name": "Sign", "components": [)" + logOf("UI", "extra") + "]}");
+
+  auto tables = LocalizationService::create();
+  std::vector<ContentError> errors;
+  ASSERT_TRUE(tables->loadFolder((root / "locales").string(), errors));
+  auto content = Content::open(root.string(), errors);
+  ASSERT_NE(content, nullptr);
+  std::vector<std::string> found;
+  for (auto& e : checkLocalizedContent(*tables, *content)) found.push_back(e.text());
+  std::string pt = (root / "locales" / "pt.json").string();
+  EXPECT_EQ(found, (std::vector<std::string>{
+                       pt + ": /tables/UI: no text for \"menu.quit\", which en has",
+                       (root / "scenes" / "menu.json").string() +
+                           ": /Canvas/Typo: LocalizedDebugLog.stringReference: names [\"UI\", \"menu.qiut\"], which "
+                           "no string table has",
+                       (root / "scenes" / "unlisted.json").string() +
+                           ": /Hint: LocalizedDebugLog.stringReference: names [\"Game\", \"hint\"], which no string "
+                           "table has",
+                   }))
+      << "a key that only Portuguese has is still a key some table has";
+  fs::remove_all(root);
 }
 
 TEST(LocalizationService, RemovingTheSelectedLocaleClearsTheSelectionWithANotice) {
