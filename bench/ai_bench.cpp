@@ -26,9 +26,9 @@
 #include "platform/physics/Physics.h"
 #include "platform/scene/AnimParams.h"
 #include "platform/scene/Runtime.h"
-#include "player/NPCRegistry.h"
+#include "ai/NPCRegistry.h"
 #include "player/PlayerMotor.h"
-#include "player/WaypointGroup.h"
+#include "ai/WaypointGroup.h"
 
 namespace {
 

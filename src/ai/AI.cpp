@@ -13,8 +13,8 @@
 #include "platform/scene/AnimParams.h"
 #include "platform/scene/Reflection.h"
 #include "platform/scene/Runtime.h"
-#include "player/NPCRegistry.h"
-#include "player/WaypointGroup.h"
+#include "ai/NPCRegistry.h"
+#include "ai/WaypointGroup.h"
 
 namespace game {
 
@@ -31,8 +31,6 @@ ENG_COMPONENT(AI) {
       .field("movingYaw", &AI::movingYaw, "model yaw stepping [deg]")
       .field("factionNum", &AI::factionNum, "1 the player's side, 2 and 3 hostile")
       .field("ignoreFriendlyFire", &AI::ignoreFriendlyFire, "the player's hits do not provoke it")
-      .field("playerAttacked", &AI::playerAttacked, "the player has hurt it")
-      .field("attackedTime", &AI::attackedTime, "time of the last damage [s]")
       // Patrol, following and orders.
       .field("huntPlayer", &AI::huntPlayer, "hunt the player everywhere")
       .field("patrolOnce", &AI::patrolOnce, "stop for good at the last waypoint")
@@ -89,14 +87,11 @@ ENG_COMPONENT(AI) {
       .field("footstepsFx", &AI::footstepsFx)
       // Ranges and perception.
       .field("shootRange", &AI::shootRange, "attack distance [m]")
-      .field("ForceAttackChase", &AI::ForceAttackChase)
-      .field("CanAttack", &AI::CanAttack)
       .field("NewSRange", &AI::NewSRange, "attack distance, target 2 m above or below [m]")
       .field("rangedShootRange", &AI::rangedShootRange, "[m]")
       .field("attackRange", &AI::attackRange, "detection range [m]")
       .field("listenRange", &AI::listenRange, "hearing range [m]")
       .field("shotDuration", &AI::shotDuration, "[s]")
-      .field("attackRangeAmt", &AI::attackRangeAmt, "detection range in force [m]")
       .field("sneakRangeMod", &AI::sneakRangeMod, "player detection factor when crouched [0..1]")
       .field("delayShootTime", &AI::delayShootTime, "[s]")
       .field("eyeHeight", &AI::eyeHeight, "eye above the position [m]")
@@ -134,10 +129,7 @@ ENG_COMPONENT(AI) {
       .field("HitStates", &AI::HitStates)
       .field("HitWaitTimes", &AI::HitWaitTimes)
       // Restore values.
-      .field("newRun", &AI::newRun, "[m/s]")
-      .field("newWalk", &AI::newWalk, "[m/s]")
-      .field("waitTime", &AI::waitTime, "[s]")
-      .field("IsOnHit", &AI::IsOnHit)
+      .field("waitTime", &AI::waitTime, "length of a hit reaction [s]")
       // Generated patrol.
       .field("RandomPatrol", &AI::RandomPatrol, "generate a route around the spawn point")
       .field("numberOfChildren", &AI::numberOfChildren, "generated waypoints")
@@ -163,17 +155,6 @@ ENG_COMPONENT(AI) {
       .field("strafeChangeTime", &AI::strafeChangeTime, "[s]")
       .field("strafeChance", &AI::strafeChance, "[0..1]")
       // Target tracking.
-      .field("target", &AI::target)
-      .field("targetVisible", &AI::targetVisible)
-      .field("attackTime", &AI::attackTime, "end of the attack's busy time [s]")
-      .field("cancelRotate", &AI::cancelRotate)
-      .field("playerIsBehind", &AI::playerIsBehind)
-      .field("targetEyeHeight", &AI::targetEyeHeight, "[m]")
-      .field("lastVisibleTargetPosition", &AI::lastVisibleTargetPosition)
-      .field("timeout", &AI::timeout, "[s]")
-      .field("heardPlayer", &AI::heardPlayer)
-      .field("heardTarget", &AI::heardTarget)
-      .field("damaged", &AI::damaged)
       .field("AiSearchMask", &AI::AiSearchMask, "layers the sight rays test")
       // Kept for old scenes; nothing reads them.
       .field("weaponObj", &AI::weaponObj)
@@ -232,30 +213,43 @@ ENG_COMPONENT(AI) {
 
 float AI::now() const { return time().time(); }
 
+// A fresh working state at every activation, as a newly made NPC has. A
+// generated patrol route is the exception: it is made once per NPC.
+void AI::resetState() {
+  AIState fresh;
+  fresh.NewWayPointGroup = state.NewWayPointGroup;
+  fresh.ChildNewWayPointGroup = state.ChildNewWayPointGroup;
+  fresh.BlockRandomPatrol = state.BlockRandomPatrol;
+  fresh.waypointTemplate = state.waypointTemplate;
+  state = std::move(fresh);
+}
+
 void AI::onEnable() {
+  resetState();
+  state.agent = object().getComponent<eng::NavAgent>();
   // 1, 2.
-  myTransform = &object();
-  upVec = eng::Vec3::up();
-  startPosition = object().position();
-  timeout = 0;
-  attackedTime = -16;
-  if (!jokeFx.empty()) jokePlaying = -2.0f * float(eng::clips::get(jokeFx)->length());
-  collisionState = false;
+  state.myTransform = &object();
+  state.upVec = eng::Vec3::up();
+  state.startPosition = object().position();
+  state.timeout = 0;
+  state.attackedTime = -16;
+  if (!jokeFx.empty()) state.jokePlaying = -2.0f * float(eng::clips::get(jokeFx)->length());
+  state.collisionState = false;
   // 3.
   createAudioSources();
   // 4.
-  searchMask = AiSearchMask;
+  state.searchMask = AiSearchMask;
   if (!objectWithAnims) objectWithAnims = &object();
-  AnimStateMachine = objectWithAnims->getComponent<eng::AnimParams>();
+  state.AnimStateMachine = objectWithAnims->getComponent<eng::AnimParams>();
   // 5.
   linkRegistry();
   // 6.
-  NPCAttackComponent = HybridAttack ? meleeAttackComponent : eng::Ref<NPCAttack>(object().getComponent<NPCAttack>());
+  state.NPCAttackComponent = HybridAttack ? meleeAttackComponent : eng::Ref<NPCAttack>(object().getComponent<NPCAttack>());
   // 7.
-  CharacterDamageComponent = object().getComponent<CharacterDamage>();
-  colliders.clear();
-  for (eng::Collider* c : object().getComponentsInChildren<eng::Collider>(true)) colliders.emplace_back(c);
-  attackRangeAmt = attackRange;
+  state.CharacterDamageComponent = object().getComponent<CharacterDamage>();
+  state.colliders.clear();
+  for (eng::Collider* c : object().getComponentsInChildren<eng::Collider>(true)) state.colliders.emplace_back(c);
+  state.attackRangeAmt = attackRange;
   animInt("AnimState", 0);
   // 8. A spawner starts the spawn routine of the NPCs it makes itself.
   if (!spawned) {
@@ -267,15 +261,15 @@ void AI::onEnable() {
 void AI::start() {
   // 1. Joining the level's NPCs is appending to the registry's list.
   linkRegistry();
-  if (NPCRegistry* reg = NPCRegistryComponent.get()) reg->RegisterNPC(this);
+  if (NPCRegistry* reg = state.NPCRegistryComponent.get()) reg->RegisterNPC(this);
   // 2.
-  agent = object().getComponent<eng::NavAgent>();
+  state.agent = object().getComponent<eng::NavAgent>();
   // 3. Some NPCs are placed only to appear in some plays of the level.
   if (random().value() > randomSpawnChance) runtime().destroy(&object());
 }
 
 void AI::onDestroy() {
-  if (NPCRegistry* reg = NPCRegistryComponent.get()) reg->UnregisterNPC(this);
+  if (NPCRegistry* reg = state.NPCRegistryComponent.get()) reg->UnregisterNPC(this);
 }
 
 // The registry on "NPC Manager" hands out the player links. A scene without
@@ -283,12 +277,10 @@ void AI::onDestroy() {
 // them is guarded, and the problem is said once.
 void AI::linkRegistry() {
   NPCRegistry* reg = NPCRegistry::find(runtime());
-  NPCRegistryComponent = reg;
-  NPCMgrObj = reg ? &reg->object() : runtime().find("NPC Manager");
-  playerObj = reg ? reg->playerObj : ObjectRef();
-  playerTransform = playerObj;
-  PlayerMotorComponent = reg ? reg->PlayerMotorComponent : eng::Ref<PlayerMotor>();
-  PlayerWeaponsComponent = reg ? reg->PlayerWeaponsComponent : eng::Ref<PlayerWeapons>();
+  state.NPCRegistryComponent = reg;
+  state.NPCMgrObj = reg ? &reg->object() : runtime().find("NPC Manager");
+  state.playerObj = reg ? reg->playerObj : ObjectRef();
+  state.playerTransform = state.playerObj;
   if (linkErrorLogged_) return;
   if (!reg) {
     eng::log::error(
@@ -296,7 +288,7 @@ void AI::linkRegistry() {
         "look for targets or find the player",
         object().name());
     linkErrorLogged_ = true;
-  } else if (!playerObj) {
+  } else if (!state.playerObj) {
     eng::log::error("AI on \"{}\": the NPC Manager knows no player; the NPC will not perceive or follow the player",
                     object().name());
     linkErrorLogged_ = true;
@@ -337,10 +329,10 @@ void AI::createAudioSources() {
 
 void AI::StopAllBehaviour() {
   stopAllRoutines();
-  attackFinished = true;
-  turning = false;
-  cancelRotate = false;
-  isRetreating = false;
+  state.attackFinished = true;
+  state.turning = false;
+  state.cancelRotate = false;
+  state.isRetreating = false;
 }
 
 }  // namespace game

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ai/AISettings.h"
+#include "ai/PlayerView.h"
 #include "platform/math/Color4.h"
 #include "platform/scene/SceneComponent.h"
 
@@ -49,9 +50,10 @@ class AI : public eng::SceneComponent,
            public AIGeneratedRoute,
            public AIControl,
            public AIEngagement,
-           public AITargetState,
            public AILegacyFields {
  public:
+  AIState state;  // working state; reset at activation, never in scene files
+
   // ---- lifecycle (AI.cpp) -----------------------------------------------------
   void onEnable() override;   // activation
   void start() override;      // registration and the random spawn chance
@@ -143,13 +145,15 @@ class AI : public eng::SceneComponent,
 
  private:
   float now() const;
-  // Player links; each answers "none" without a player.
+  void resetState();
+  // What the player publishes of himself (empty without a player), and
+  // readings of it; each answers "none" without a player.
+  PlayerView playerView() const;
   eng::SceneObject* playerBody() const;
   eng::SceneObject* leanObject() const;
   float leanAmount() const;
   eng::CharacterController* playerCapsule() const;
   float playerDropTime() const;
-  WeaponBehavior* playerCurrentWeapon() const;
   bool isPlayerBody(const eng::SceneObject* o) const;
   bool isLeanObject(const eng::SceneObject* o) const;
   // Target changes that keep TargetAIComponent consistent with the target.

@@ -34,170 +34,170 @@ eng::Routine AI::AttackTarget() {
   for (;;) {
     const float t0 = now();
     // 1. A target that turned neutral is no target.
-    if (eng::SceneObject* tgt = target.get())
+    if (eng::SceneObject* tgt = state.target.get())
       if (AI* other = tgt->getComponent<AI>(); other && other->NeutralBehavior) {
-        target.reset();
+        state.target.reset();
         co_return;
       }
     // 2.
     if (HaveEscapeBehavior) CheckSurroundedAndRetreat();
-    if (isRetreating) {
+    if (state.isRetreating) {
       co_await eng::nextFrame();
       continue;
     }
     // 3. Hybrid NPCs switch between their emitters now and then.
-    if (HybridAttack && t0 > nextHybridSwitchTime) {
-      usingRangedMode = random().value() < hybridSwitchChance;
-      nextHybridSwitchTime = t0 + hybridSwitchDelay;
-      if (usingRangedMode && rangedAttackComponent) {
-        NPCAttackComponent = rangedAttackComponent;
-        RangedAttackActive = true;
-        shootRange = rangedShootRangebackup;
+    if (HybridAttack && t0 > state.nextHybridSwitchTime) {
+      state.usingRangedMode = random().value() < hybridSwitchChance;
+      state.nextHybridSwitchTime = t0 + hybridSwitchDelay;
+      if (state.usingRangedMode && rangedAttackComponent) {
+        state.NPCAttackComponent = rangedAttackComponent;
+        state.RangedAttackActive = true;
+        shootRange = state.rangedShootRangebackup;
       } else if (meleeAttackComponent) {
-        NPCAttackComponent = meleeAttackComponent;
-        RangedAttackActive = false;
-        shootRange = shootRangebackup;
+        state.NPCAttackComponent = meleeAttackComponent;
+        state.RangedAttackActive = false;
+        shootRange = state.shootRangebackup;
       }
     }
     // 4.
-    if (canStrafe && target && targetVisible && attackFinished &&
-        HandleStrafe(eng::Vec3::distance(object().position(), target->position()))) {
+    if (canStrafe && state.target && state.targetVisible && state.attackFinished &&
+        HandleStrafe(eng::Vec3::distance(object().position(), state.target->position()))) {
       co_await eng::nextFrame();
       continue;
     }
     // 5.
     if (time().timeSinceLevelLoad() < 1) co_await eng::waitSeconds(1);
     // 6. The target is gone or dead.
-    const bool targetDead = TargetAIComponent.wasSet() && !(TargetAIComponent && TargetAIComponent->enabled());
-    if (!target || (targetDead && !huntPlayer)) {
-      TargetAIComponent.reset();
-      timeout = 0;
-      heardPlayer = heardTarget = damaged = false;
+    const bool targetDead = state.TargetAIComponent.wasSet() && !(state.TargetAIComponent && state.TargetAIComponent->enabled());
+    if (!state.target || (targetDead && !huntPlayer)) {
+      state.TargetAIComponent.reset();
+      state.timeout = 0;
+      state.heardPlayer = state.heardTarget = state.damaged = false;
       co_return;
     }
     const float t = now();
     // 7. Taunts.
-    if (t > lastTauntTime + tauntDelay && random().value() < tauntChance && (alertTaunt || alertSnds.empty()) &&
+    if (t > state.lastTauntTime + tauntDelay && random().value() < tauntChance && (state.alertTaunt || alertSnds.empty()) &&
         !tauntSnds.empty() && vocalFx) {
       vocalFx->volume = tauntVol;
       vocalFx->maxDistance = tauntSndsDistance;
       vocalFx->pitch = random().range(0.94f, 1.0f);
       vocalFx->spatialBlend = 1;
       playRandom(random(), vocalFx.get(), tauntSnds);
-      lastTauntTime = t;
+      state.lastTauntTime = t;
       if (vocalFxStand) vocalFxStand->Stop();
       if (vocalFxPatrol) vocalFxPatrol->Stop();
     }
     // 8. The alert, once per engagement.
-    if (!alertTaunt && !alertSnds.empty() && vocalFx) {
+    if (!state.alertTaunt && !alertSnds.empty() && vocalFx) {
       vocalFx->volume = alertVol;
       vocalFx->pitch = random().range(0.94f, 1.0f);
       vocalFx->spatialBlend = 1;
       playRandom(random(), vocalFx.get(), alertSnds);
-      lastTauntTime = t;
-      alertTaunt = true;
+      state.lastTauntTime = t;
+      state.alertTaunt = true;
       if (vocalFxStand) vocalFxStand->Stop();
       if (vocalFxPatrol) vocalFxPatrol->Stop();
     }
     // 9.
-    const float d = eng::Vec3::distance(object().position(), target->position());
+    const float d = eng::Vec3::distance(object().position(), state.target->position());
     // 10.
     if (huntPlayer) {
       if (eng::SceneObject* body = playerBody()) {
         InitializeAnim();
         targetPlayerBody();
-        speedAmt = runSpeed;
+        state.speedAmt = runSpeed;
         TravelToPoint(body->position());
       }
     } else {
-      if ((heardPlayer && targetIsPlayer()) || heardTarget) {
+      if ((state.heardPlayer && targetIsPlayer()) || state.heardTarget) {
         InitializeAnim();
-        speedAmt = runSpeed;
+        state.speedAmt = runSpeed;
         SearchTarget();
       }
-      if (d > attackRangeAmt) {
-        target.reset();
-        speedAmt = walkSpeed;
+      if (d > state.attackRangeAmt) {
+        state.target.reset();
+        state.speedAmt = walkSpeed;
         co_return;
       }
     }
-    if (!target) co_return;
+    if (!state.target) co_return;
     // 11.
     eng::SceneObject* lean = leanObject();
-    lastVisibleTargetPosition = pursueTarget && lean ? lean->position()
-                                                     : target->position() + target->up() * targetEyeHeight;
+    state.lastVisibleTargetPosition = state.pursueTarget && lean ? lean->position()
+                                                     : state.target->position() + state.target->up() * state.targetEyeHeight;
     // 12.
     CanSeeTarget();
-    if (!target) co_return;
+    if (!state.target) co_return;
     // 13.
-    if (targetVisible) {
-      timeout = now() + 6;
-      const float chaseRange = ForceAttackChase ? 0.0f : shootRange;
+    if (state.targetVisible) {
+      state.timeout = now() + 6;
+      const float chaseRange = state.ForceAttackChase ? 0.0f : shootRange;
       if (d > chaseRange) {
         if (!huntPlayer) SearchTarget();
       } else {
-        if (!turning) {
+        if (!state.turning) {
           stopRoutine("RotateTowards");
-          startRoutine("RotateTowards", RotateTowards(lastVisibleTargetPosition, 20, 2, true));
+          startRoutine("RotateTowards", RotateTowards(state.lastVisibleTargetPosition, 20, 2, true));
         }
-        speedAmt = 0;
+        state.speedAmt = 0;
         SetSpeed(0);
         setAgentSpeed(0);
       }
       InitializeAnim();
-      speedAmt = runSpeed;
+      state.speedAmt = runSpeed;
       // c. Facing, on the horizontal plane.
       const eng::Vec3 eye = object().position() + object().up() * eyeHeight;
-      eng::Vec3 toAim = lastVisibleTargetPosition - eye;
+      eng::Vec3 toAim = state.lastVisibleTargetPosition - eye;
       toAim.y = 0;
       const eng::Vec3 fwd = object().forward();
       const float lengths = fwd.magnitude() * toAim.magnitude();
       const float facing = lengths < 1e-15f ? 0.0f : eng::Vec3::angle(fwd, toAim);
       // d.
-      if (CanAttack) {
-        if (!RangedAttackActive)
-          shootRange = std::fabs(target->position().y - object().position().y) < 2 ? shootRangebackup : NewSRange;
-        if (d < shootRange && facing < shootAngle) {
-          if (attackFinished) {
+      if (state.CanAttack) {
+        if (!state.RangedAttackActive)
+          shootRange = std::fabs(state.target->position().y - object().position().y) < 2 ? state.shootRangebackup : NewSRange;
+        if (d < shootRange && facing < state.shootAngle) {
+          if (state.attackFinished) {
             co_await startRoutine("Shoot", Shoot());
           } else {
-            speedAmt = 0;
+            state.speedAmt = 0;
             SetSpeed(0);
             stopAgent(true);
           }
         }
       }
-    } else if (!huntPlayer && attackFinished) {
+    } else if (!huntPlayer && state.attackFinished) {
       // 14. Lost: search until the timeout, then give up.
-      if (now() >= timeout) {
-        heardPlayer = heardTarget = false;
-        alertTaunt = false;
-        speedAmt = 0;
+      if (now() >= state.timeout) {
+        state.heardPlayer = state.heardTarget = false;
+        state.alertTaunt = false;
+        state.speedAmt = 0;
         SetSpeed(0);
         stopAgent(true);
-        target.reset();
+        state.target.reset();
         co_return;
       }
       InitializeAnim();
-      speedAmt = runSpeed;
+      state.speedAmt = runSpeed;
       SetSpeed(runSpeed);
       SearchTarget();
     }
     // 15.
-    if (animInit) co_await eng::nextFrame();
+    if (state.animInit) co_await eng::nextFrame();
     else co_await eng::waitSeconds(0.3);
   }
 }
 
 eng::Routine AI::Shoot() {
-  if (isRetreating) co_return;
-  attackFinished = false;
+  if (state.isRetreating) co_return;
+  state.attackFinished = false;
   // However the attack ends, it is not in progress any more.
   struct EndAttack {
     AI* ai;
-    ~EndAttack() { ai->attackFinished = true; }
+    ~EndAttack() { ai->state.attackFinished = true; }
   } endAttack{this};
-  speedAmt = 0;
+  state.speedAmt = 0;
   SetSpeed(0);
   stopAgent(true);
   animInt("AnimState", 0);
@@ -224,17 +224,17 @@ eng::Routine AI::Shoot() {
     if (vocalFxStand) vocalFxStand->Stop();
     if (vocalFxPatrol) vocalFxPatrol->Stop();
   }
-  attackTime = now() + 2;
+  state.attackTime = now() + 2;
   co_await eng::waitSeconds(delayShootTime + random().range(shotDuration, shotDuration + 0.75f));
   animInt("AnimState", 0);
 }
 
 void AI::HitReaction() {
-  if (!HitVoid) return;
-  IsOnHit = true;
+  if (!state.HitVoid) return;
+  state.IsOnHit = true;
   if (canStrafe) {
     animBool("Strafe", false);
-    isStrafing = false;
+    state.isStrafing = false;
   }
   if (!HaveMultipleHitReaction) {
     animBool("Hit", true);
@@ -243,19 +243,19 @@ void AI::HitReaction() {
     animBool("Hit", true);
     animBool("IdleWalkRunAttack", false);
     for (size_t i = 0; i < HitStates.size(); ++i) {
-      HitIndex = random().range(0, int(HitStates.size()));
-      animInt("HitState", HitIndex);
+      state.HitIndex = random().range(0, int(HitStates.size()));
+      animInt("HitState", state.HitIndex);
     }
   } else {
-    HitIndex = random().range(0, int(HitWaitTimes.size()));
+    state.HitIndex = random().range(0, int(HitWaitTimes.size()));
     animBool("Hit", true);
     animBool("IdleWalkRunAttack", false);
-    if (HitWaitTimes.size() > 1) animFloat("Hits", float(HitIndex) / float(HitWaitTimes.size() - 1));
+    if (HitWaitTimes.size() > 1) animFloat("Hits", float(state.HitIndex) / float(HitWaitTimes.size() - 1));
   }
-  if (HaveMultipleHitReaction && !HitWaitTimes.empty() && HitIndex >= 0 && HitIndex < int(HitWaitTimes.size()))
-    waitTime = HitWaitTimes[size_t(HitIndex)];
+  if (HaveMultipleHitReaction && !HitWaitTimes.empty() && state.HitIndex >= 0 && state.HitIndex < int(HitWaitTimes.size()))
+    waitTime = HitWaitTimes[size_t(state.HitIndex)];
   runSpeed = walkSpeed = 0;
-  CanAttack = false;
+  state.CanAttack = false;
   stopAgent(true);
   startRoutine("HitNo", HitNo(waitTime));
   if (vocalFxStand) vocalFxStand->Stop();
@@ -271,12 +271,12 @@ void AI::HitReaction() {
 
 eng::Routine AI::HitNo(float delay) {
   co_await eng::waitSeconds(delay);
-  IsOnHit = false;
-  runSpeed = newRun;
-  walkSpeed = newWalk;
-  shootAngle = RangedAttackNewShootAngle ? 90.0f : 3.0f;
+  state.IsOnHit = false;
+  runSpeed = state.newRun;
+  walkSpeed = state.newWalk;
+  state.shootAngle = RangedAttackNewShootAngle ? 90.0f : 3.0f;
   startRoutine("ShootRangeRecover", ShootRangeRecover(1));
-  CanAttack = true;
+  state.CanAttack = true;
   stopAgent(false);
   animBool("Hit", false);
   animBool("IdleWalkRunAttack", true);
@@ -284,13 +284,13 @@ eng::Routine AI::HitNo(float delay) {
 
 eng::Routine AI::ShootRangeRecover(float delay) {
   co_await eng::waitSeconds(delay);
-  NewSRange = NewSRangeBackup;
-  shootRange = shootRangebackup;
+  NewSRange = state.NewSRangeBackup;
+  shootRange = state.shootRangebackup;
 }
 
 void AI::CheckSurroundedAndRetreat() {
   const float t = now();
-  if (t - lastRetreatTime < retreatCooldown || isRetreating) return;
+  if (t - state.lastRetreatTime < retreatCooldown || state.isRetreating) return;
   int count = 0;
   for (eng::Collider* c : eng::physics(*this).overlapSphere(object().position(), surroundedCheckRadius, AiSearchMask)) {
     AI* other = c->object().getComponentInParent<AI>();
@@ -300,13 +300,13 @@ void AI::CheckSurroundedAndRetreat() {
 }
 
 eng::Routine AI::RetreatBehavior() {
-  isRetreating = true;
+  state.isRetreating = true;
   struct EndRetreat {
     AI* ai;
-    ~EndRetreat() { ai->isRetreating = false; }
+    ~EndRetreat() { ai->state.isRetreating = false; }
   } endRetreat{this};
-  lastRetreatTime = now();
-  eng::Vec3 dir = target ? object().position() - target->position() : random().insideUnitSphere();
+  state.lastRetreatTime = now();
+  eng::Vec3 dir = state.target ? object().position() - state.target->position() : random().insideUnitSphere();
   dir = dir.magnitude() > 0.00001f ? dir.normalized() : eng::Vec3::zero();
   eng::NavHit hit;
   eng::NavAgent* a = liveAgent();
@@ -314,7 +314,7 @@ eng::Routine AI::RetreatBehavior() {
     a->isStopped = false;
     a->setDestination(hit.position);
     a->speed = runSpeed;
-    SetSpeed(speedAmt);
+    SetSpeed(state.speedAmt);
     animInt("AnimState", 2);
   }
   const float remaining = a ? a->remainingDistance() : 0.0f;

@@ -9,8 +9,8 @@
 #include "platform/physics/CharacterController.h"
 #include "platform/physics/Physics.h"
 #include "platform/scene/Runtime.h"
-#include "player/NPCRegistry.h"
-#include "player/WaypointGroup.h"
+#include "ai/NPCRegistry.h"
+#include "ai/WaypointGroup.h"
 
 namespace game {
 
@@ -26,8 +26,8 @@ eng::Routine AI::SpawnNPC() {
   if (run != spawnRuns_) co_return;
 
   // 2, 3. A fresh agent on the mesh, with the NPC's own link abilities.
-  agent = object().getComponent<eng::NavAgent>();
-  if (eng::NavAgent* a = agent.get()) {
+  state.agent = object().getComponent<eng::NavAgent>();
+  if (eng::NavAgent* a = state.agent.get()) {
     a->setEnabled(false);
     a->setEnabled(true);
     a->speed = runSpeed;
@@ -35,28 +35,28 @@ eng::Routine AI::SpawnNPC() {
     if (a->isActiveAndEnabled()) {
       a->autoTraverseOffMeshLink = false;
       a->areaMask = uint32_t(BuildAreaMask());
-      if (RangedAttackNewShootAngle) shootAngle = 90;
+      if (RangedAttackNewShootAngle) state.shootAngle = 90;
     }
   }
   // 4. What hits, links and stops restore.
-  newRun = runSpeed;
-  newWalk = walkSpeed;
-  NewSRangeBackup = NewSRange;
-  shootRangebackup = shootRange;
-  rangedShootRangebackup = rangedShootRange;
+  state.newRun = runSpeed;
+  state.newWalk = walkSpeed;
+  state.NewSRangeBackup = NewSRange;
+  state.shootRangebackup = shootRange;
+  state.rangedShootRangebackup = rangedShootRange;
 
   // 5. A random route around the spawn point.
-  if (RandomPatrol && !BlockRandomPatrol) {
-    NewWayPointGroup = runtime().createObject(object().name() + " Route");
-    ChildNewWayPointGroup = runtime().createObject(object().name() + " Route Point");
-    waypointTemplate = ChildNewWayPointGroup;
-    BlockRandomPatrol = true;
+  if (RandomPatrol && !state.BlockRandomPatrol) {
+    state.NewWayPointGroup = runtime().createObject(object().name() + " Route");
+    state.ChildNewWayPointGroup = runtime().createObject(object().name() + " Route Point");
+    state.waypointTemplate = state.ChildNewWayPointGroup;
+    state.BlockRandomPatrol = true;
     startRoutine("GenerateWaypoints", GenerateWaypoints(0.5f));
   }
   // 6.
   if (EnableCollisionWithPlayer) {
     setPlayerCollisions(true);
-    collisionState = true;
+    state.collisionState = true;
   }
   // 7. The agent may need a frame to find the mesh.
   if (!liveAgent() || !liveAgent()->isOnNavMesh()) {
@@ -69,7 +69,7 @@ eng::Routine AI::SpawnNPC() {
     }
   }
   // 8.
-  spawnTime = now();
+  state.spawnTime = now();
   startSideRoutines();
 
   // 9. Hunters go straight for the player.
@@ -78,11 +78,11 @@ eng::Routine AI::SpawnNPC() {
     targetPlayerBody();
     attackRange = 2048;
     eng::SceneObject* body = playerBody();
-    lastVisibleTargetPosition = body->position() + body->up() * targetEyeHeight;
+    state.lastVisibleTargetPosition = body->position() + body->up() * state.targetEyeHeight;
     startRoutine("AttackTarget", AttackTarget());
     setPlayerCollisions(false);
-    collisionState = true;
-    speedAmt = runSpeed;
+    state.collisionState = true;
+    state.speedAmt = runSpeed;
     TravelToPoint(body->position());
     co_return;
   }
@@ -102,26 +102,26 @@ void AI::startSideRoutines() {
 bool AI::preamble() {
   const float t = now();
   // 2. Hurt NPCs look much farther for a while.
-  attackRangeAmt = t < attackedTime + 6 ? attackRange * 6 : attackRange;
+  state.attackRangeAmt = t < state.attackedTime + 6 ? attackRange * 6 : attackRange;
   // 3.
-  if (playerObj && playerObj->activeInHierarchy() && !collisionState && playerCapsule()) {
+  if (state.playerObj && state.playerObj->activeInHierarchy() && !state.collisionState && playerCapsule()) {
     setPlayerCollisions(false);
-    collisionState = true;
+    state.collisionState = true;
   }
   // 4, 5.
   CanSeeTarget();
-  if ((target && targetVisible) || heardPlayer || heardTarget) return true;
+  if ((state.target && state.targetVisible) || state.heardPlayer || state.heardTarget) return true;
   // 6. The result is acted on at the next tick.
-  if (NPCRegistry* reg = NPCRegistryComponent.get())
-    reg->FindClosestTarget(&object(), this, object().position(), attackRangeAmt, factionNum);
+  if (NPCRegistry* reg = state.NPCRegistryComponent.get())
+    reg->FindClosestTarget(&object(), this, object().position(), state.attackRangeAmt, factionNum);
   return false;
 }
 
 void AI::Halt() {
-  speedAmt = 0;
+  state.speedAmt = 0;
   stopAgent(true);
   SetSpeed(0);
-  if (attackFinished && attackTime < now()) animInt("AnimState", 0);
+  if (state.attackFinished && state.attackTime < now()) animInt("AnimState", 0);
 }
 
 eng::Routine AI::StandWatch() {
@@ -134,16 +134,16 @@ eng::Routine AI::StandWatch() {
     if (preamble()) co_await startRoutine("AttackTarget", AttackTarget());
 
     // 2. Move only when no attack keeps the NPC busy.
-    if (attackTime < now()) {
+    if (state.attackTime < now()) {
       const eng::Vec3 pos = object().position();
       bool moved = false;
       bool halted = false;
       if (!followPlayer || orderedMove) {
         // a. Home, or the ordered position (run there).
-        if (eng::Vec3::distance(startPosition, pos) > pickNextDestDist) {
-          speedAmt = orderedMove ? runSpeed : walkSpeed;
+        if (eng::Vec3::distance(state.startPosition, pos) > pickNextDestDist) {
+          state.speedAmt = orderedMove ? runSpeed : walkSpeed;
           InitializeAnim();
-          TravelToPoint(startPosition);
+          TravelToPoint(state.startPosition);
           moved = true;
         } else if (!followPlayer) {
           Halt();
@@ -156,10 +156,10 @@ eng::Routine AI::StandWatch() {
           const float d = eng::Vec3::distance(body->position(), pos);
           if (d > pickNextDestDist) {
             if (d > 2 * pickNextDestDist) {
-              speedAmt = runSpeed;
-              lastRunTime = now();
-            } else if (now() > lastRunTime + 2) {
-              speedAmt = walkSpeed;
+              state.speedAmt = runSpeed;
+              state.lastRunTime = now();
+            } else if (now() > state.lastRunTime + 2) {
+              state.speedAmt = walkSpeed;
             }
             InitializeAnim();
             TravelToPoint(body->position());
@@ -172,7 +172,7 @@ eng::Routine AI::StandWatch() {
     }
 
     // 3.
-    if (animInit) co_await eng::nextFrame();
+    if (state.animInit) co_await eng::nextFrame();
     else co_await eng::waitSeconds(0.3);
     chatter(Chatter::Stand);
   }
@@ -186,13 +186,13 @@ eng::Routine AI::Patrol() {
       co_return;
     }
     WaypointGroup* group = waypointGroup.get();
-    if (!curWayPoint || !group || group->wayPoints.empty()) {
+    if (!state.curWayPoint || !group || group->wayPoints.empty()) {
       startRoutine("StandWatch", StandWatch());
       co_return;
     }
     // 2.
-    const eng::Vec3 p = curWayPoint->position();
-    const int n = waypointIndex(curWayPoint.get());
+    const eng::Vec3 p = state.curWayPoint->position();
+    const int n = waypointIndex(state.curWayPoint.get());
     const int count = int(group->wayPoints.size());
     const float d = eng::Vec3::distance(p, object().position());
 
@@ -201,20 +201,20 @@ eng::Routine AI::Patrol() {
     if (n >= 0) {
       if (patrolOnce && n == count - 1) {
         if (d < pickNextDestDist) {
-          speedAmt = 0;
-          startPosition = p;
+          state.speedAmt = 0;
+          state.startPosition = p;
           OnPatrolComplete.invoke();
           startRoutine("StandWatch", StandWatch());
           co_return;
         }
       } else if (d < pickNextDestDist) {
         if (count == 1) {
-          speedAmt = 0;
-          startPosition = p;
+          state.speedAmt = 0;
+          state.startPosition = p;
           startRoutine("StandWatch", StandWatch());
           co_return;
         }
-        curWayPoint = PickNextWaypoint(curWayPoint, n);
+        state.curWayPoint = PickNextWaypoint(state.curWayPoint, n);
         if (spawned) walkOnPatrol = true;
       }
     }
@@ -224,15 +224,15 @@ eng::Routine AI::Patrol() {
     if (engaged) co_await startRoutine("AttackTarget", AttackTarget());
 
     // 5.
-    if (!engaged && attackTime < now()) {
+    if (!engaged && state.attackTime < now()) {
       const eng::Vec3 pos = object().position();
       if (orderedMove) {
         if (followPlayer) {
-          speedAmt = walkOnPatrol ? walkSpeed : runSpeed;
+          state.speedAmt = walkOnPatrol ? walkSpeed : runSpeed;
           TravelToPoint(p);
-        } else if (eng::Vec3::distance(startPosition, pos) > pickNextDestDist) {
-          speedAmt = runSpeed;
-          TravelToPoint(startPosition);
+        } else if (eng::Vec3::distance(state.startPosition, pos) > pickNextDestDist) {
+          state.speedAmt = runSpeed;
+          TravelToPoint(state.startPosition);
         } else {
           Halt();
           startRoutine("StandWatch", StandWatch());
@@ -243,17 +243,17 @@ eng::Routine AI::Patrol() {
         const float dp = body ? eng::Vec3::distance(body->position(), pos) : 0.0f;
         if (body && dp > pickNextDestDist) {
           if (dp > 2 * pickNextDestDist) {
-            speedAmt = runSpeed;
-            lastRunTime = now();
-          } else if (now() > lastRunTime + 2) {
-            speedAmt = walkSpeed;
+            state.speedAmt = runSpeed;
+            state.lastRunTime = now();
+          } else if (now() > state.lastRunTime + 2) {
+            state.speedAmt = walkSpeed;
           }
           TravelToPoint(body->position());
         } else {
           Halt();
         }
       } else {
-        speedAmt = walkOnPatrol ? walkSpeed : runSpeed;
+        state.speedAmt = walkOnPatrol ? walkSpeed : runSpeed;
         TravelToPoint(p);
       }
     }
@@ -267,7 +267,7 @@ eng::Routine AI::Patrol() {
 void AI::chatter(Chatter kind) {
   const bool stand = kind == Chatter::Stand;
   const bool on = stand ? StandSounds : PatrolSounds;
-  float& last = stand ? laststandTime : lastPatrolTime;
+  float& last = stand ? state.laststandTime : state.lastPatrolTime;
   const float delay = stand ? standDelay : patrolDelay;
   const float chance = stand ? standChance : patrolChance;
   const std::vector<ClipName>& clips = stand ? standSnds : patrolSnds;
@@ -276,7 +276,7 @@ void AI::chatter(Chatter kind) {
   const float t = now();
   if (!on || !(t > last + delay)) return;
   if (!(random().value() < chance)) return;
-  if (!(alertTaunt || alertSnds.empty()) || clips.empty() || !source) return;
+  if (!(state.alertTaunt || alertSnds.empty()) || clips.empty() || !source) return;
   source->volume = stand ? standVol : patrolVol;
   source->maxDistance = stand ? standSndsDistance : patrolSndsDistance;
   source->pitch = random().range(0.94f, 1.0f);
@@ -295,7 +295,7 @@ void AI::setPlayerCollisions(bool collide) {
   eng::CharacterController* capsule = playerCapsule();
   if (!capsule) return;
   eng::PhysicsWorld& world = eng::physics(*this);
-  for (auto& c : colliders)
+  for (auto& c : state.colliders)
     if (eng::Collider* col = c.get()) world.ignoreCollision(col, capsule, !collide);
 }
 

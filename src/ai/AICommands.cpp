@@ -10,7 +10,7 @@
 #include "platform/navigation/NavAgent.h"
 #include "platform/scene/AnimParams.h"
 #include "platform/scene/Runtime.h"
-#include "player/PlayerAudio.h"
+#include "audio/AudioHooks.h"
 
 namespace game {
 
@@ -22,17 +22,17 @@ constexpr float kRapidUse = 0.5f;
 void AI::CommandNPC() {
   const float t = now();
   // 1. Follow / stay.
-  if (factionNum == 1 && followOnUse && t > commandedTime + kRapidUse) {
+  if (factionNum == 1 && followOnUse && t > state.commandedTime + kRapidUse) {
     orderedMove = false;
-    cancelRotate = false;
-    commandedTime = t;
-    if (attackFinished && !turning && playerBody()) {
+    state.cancelRotate = false;
+    state.commandedTime = t;
+    if (state.attackFinished && !state.turning && playerBody()) {
       stopRoutine("RotateTowards");
       startRoutine("RotateTowards", RotateTowards(playerBody()->position(), 10, 2, false));
     }
     if (followPlayer) {
       sayOneOf(stayFx1, stayFx2);
-      startPosition = object().position();
+      state.startPosition = object().position();
       followPlayer = false;
     } else {
       sayOneOf(followFx1, followFx2);
@@ -41,22 +41,22 @@ void AI::CommandNPC() {
   }
   // 2. The joke counter: jokeActivate + 1 uses, each within 0.5 s of the last.
   if (!jokeFx.empty() && factionNum == 1 && followOnUse) {
-    if (jokeCount == 0) talkedTime = t;
-    if (t < talkedTime + kRapidUse) {
-      talkedTime = t;
-      ++jokeCount;
-      if (jokeCount <= jokeActivate) return;
+    if (state.jokeCount == 0) state.talkedTime = t;
+    if (t < state.talkedTime + kRapidUse) {
+      state.talkedTime = t;
+      ++state.jokeCount;
+      if (state.jokeCount <= jokeActivate) return;
       const ClipName& joke = jokeFx2.empty() || random().value() > 0.5f ? jokeFx : jokeFx2;
       Say(joke, random().range(0.94f, 1.0f), true);
-      jokePlaying = t;
+      state.jokePlaying = t;
     }
-    jokeCount = 0;
+    state.jokeCount = 0;
   }
 }
 
 bool AI::jokeIsPlaying() const {
   if (jokeFx.empty()) return false;
-  return !(jokePlaying + float(eng::clips::get(jokeFx)->length()) < now());
+  return !(state.jokePlaying + float(eng::clips::get(jokeFx)->length()) < now());
 }
 
 bool AI::sayOneOf(const ClipName& first, const ClipName& second) {
@@ -94,37 +94,37 @@ void AI::Say(const std::string& clip, float pitch, bool spatial) {
 
 void AI::GoToPosition(eng::Vec3 position, bool runToPos) {
   orderedMove = runToPos;
-  cancelRotate = true;
-  startPosition = position;
+  state.cancelRotate = true;
+  state.startPosition = position;
 }
 
 void AI::ChangeFaction(int factionChange) {
-  target.reset();
-  TargetAIComponent.reset();
+  state.target.reset();
+  state.TargetAIComponent.reset();
   factionNum = factionChange;
 }
 
 void AI::StopResumeAI() {
-  if (stopped) {
-    runSpeed = newRun;
-    setAgentSpeed(newRun);
-    walkSpeed = newWalk;
-    stopped = false;
+  if (state.stopped) {
+    runSpeed = state.newRun;
+    setAgentSpeed(state.newRun);
+    walkSpeed = state.newWalk;
+    state.stopped = false;
   } else {
     runSpeed = walkSpeed = 0;
-    stopped = true;
+    state.stopped = true;
   }
 }
 
 void AI::StopAI() {
   runSpeed = walkSpeed = 0;
-  stopped = true;
+  state.stopped = true;
 }
 
 void AI::ResumeAIManual() {
-  newRun = runSpeed = 3.5f;
+  state.newRun = runSpeed = 3.5f;
   setAgentSpeed(3.5f);
-  newWalk = walkSpeed = 2;
+  state.newWalk = walkSpeed = 2;
 }
 
 namespace {
@@ -139,20 +139,20 @@ float speedArgument(const AI& ai, const char* op, float v) {
 
 void AI::ResumeAISelect(float NewRunSpeed) {
   const float run = speedArgument(*this, "ResumeAISelect", NewRunSpeed);
-  newRun = runSpeed = run;
+  state.newRun = runSpeed = run;
   setAgentSpeed(run);
   // The walk is 1.5 m/s under the run, but never backwards.
-  newWalk = walkSpeed = std::max(0.0f, run - 1.5f);
+  state.newWalk = walkSpeed = std::max(0.0f, run - 1.5f);
 }
 
 void AI::AISelectRunSpeed(float NewRunSpeed) {
   const float run = speedArgument(*this, "AISelectRunSpeed", NewRunSpeed);
-  newRun = runSpeed = run;
+  state.newRun = runSpeed = run;
   setAgentSpeed(run);
 }
 
 void AI::AISelectWalkSpeed(float NewWalkSpeed) {
-  newWalk = walkSpeed = speedArgument(*this, "AISelectWalkSpeed", NewWalkSpeed);
+  state.newWalk = walkSpeed = speedArgument(*this, "AISelectWalkSpeed", NewWalkSpeed);
 }
 
 void AI::ChangeAttackRange(float NewRange) { attackRange = NewRange; }
@@ -165,21 +165,21 @@ void AI::ChangePickNextDestDist(float NewPickNextDestDist) { pickNextDestDist = 
 
 void AI::ChangeAnimController() {
   if (AnimControllerBackup.empty() || AnimControllerNew.empty()) return;
-  if (ToggleAnimControllerNew) {
+  if (state.ToggleAnimControllerNew) {
     setController(AnimControllerNew);
-    ToggleAnimControllerNew = false;
+    state.ToggleAnimControllerNew = false;
   } else {
     setController(AnimControllerBackup);
-    ToggleAnimControllerNew = true;
+    state.ToggleAnimControllerNew = true;
   }
 }
 
 void AI::InitializeAnim() {
-  if (animInit || animInitialized) {
-    animInit = false;
+  if (state.animInit || state.animInitialized) {
+    state.animInit = false;
   } else {
-    animInit = true;
-    animInitialized = true;
+    state.animInit = true;
+    state.animInitialized = true;
   }
 }
 

@@ -40,15 +40,15 @@ std::vector<AIDebugShape> AI::debugShapes() {
   const eng::Vec3 eye = eyePosition();
   out.push_back(sphere(pos, kYellow));
   out.push_back(sphere(eye, kRed));
-  const bool blocked = eng::physics(*this).linecast(eye, lastVisibleTargetPosition, searchMask);
+  const bool blocked = eng::physics(*this).linecast(eye, state.lastVisibleTargetPosition, state.searchMask);
   const eng::Color4 sightColor = blocked ? kRed : kGreen;
-  out.push_back(line(eye, lastVisibleTargetPosition, sightColor));
-  out.push_back(sphere(lastVisibleTargetPosition, sightColor));
-  if (eng::SceneObject* t = target.get())
-    out.push_back(line(eye, t->position() + t->up() * targetEyeHeight, kYellow));
+  out.push_back(line(eye, state.lastVisibleTargetPosition, sightColor));
+  out.push_back(sphere(state.lastVisibleTargetPosition, sightColor));
+  if (eng::SceneObject* t = state.target.get())
+    out.push_back(line(eye, t->position() + t->up() * state.targetEyeHeight, kYellow));
   const eng::Vec3 fwd = object().forward();
   out.push_back(sphere(eye + fwd * 0.6f, kGreen));
-  const float r = agent ? agent->radius : 0.5f;
+  const float r = state.agent ? state.agent->radius : 0.5f;
   const eng::Vec3 side = eng::Quat::angleAxis(-90, eng::Vec3::up()) * fwd;
   out.push_back(sphere(eye + side * r, kBlue));
   out.push_back(sphere(eye - side * r, kBlue));

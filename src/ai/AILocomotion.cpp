@@ -37,25 +37,25 @@ const int kAreaWaterGetOut = eng::navAreaFromName("WaterGetOut");
 
 void AI::TravelToPoint(eng::Vec3 position) {
   // 1. A hit reaction or an attack holds the NPC where it is.
-  if (IsOnHit || !attackFinished) return;
+  if (state.IsOnHit || !state.attackFinished) return;
 
   // 2.
   eng::NavAgent* a = liveAgent();
   if (a) {
     a->setDestination(position);
     a->isStopped = false;
-    a->speed = speedAmt;
+    a->speed = state.speedAmt;
   }
-  SetSpeed(speedAmt);
+  SetSpeed(state.speedAmt);
 
   // 3. Scene hooks that alternate while a chase keeps targeting the player.
   eng::SceneObject* body = playerBody();
-  if (PlayerTarget && body && (position - body->position()).sqrMagnitude() < 1e-10f) {
+  if (state.PlayerTarget && body && (position - body->position()).sqrMagnitude() < 1e-10f) {
     OnAttack.invoke();
-    PlayerTarget = false;
+    state.PlayerTarget = false;
   } else {
     OnStopAttack.invoke();
-    PlayerTarget = true;
+    state.PlayerTarget = true;
   }
 
   // 4. Link handling, in this order.
@@ -70,12 +70,12 @@ void AI::TravelToPoint(eng::Vec3 position) {
       a->autoTraverseOffMeshLink = true;
       if (area == kAreaWalkable) {
         setAgentSpeed(WalkClimbFlySwimAgentSpeedOnLink);
-        WalkLinkExit = true;
+        state.WalkLinkExit = true;
       }
-    } else if (WalkLinkExit) {
+    } else if (state.WalkLinkExit) {
       setAutoTraverse(false);
       setAgentSpeed(runSpeed);
-      WalkLinkExit = false;
+      state.WalkLinkExit = false;
     }
   }
   // b. Native climbs.
@@ -83,12 +83,12 @@ void AI::TravelToPoint(eng::Vec3 position) {
     if (onLink && area == kAreaClimbNative) {
       runSpeed = walkSpeed = WalkClimbFlySwimAgentSpeedOnLink;
       setAgentSpeed(WalkClimbFlySwimAgentSpeedOnLink);
-      ClimbNativeExit = true;
-    } else if (!onLink && ClimbNativeExit) {
-      runSpeed = newRun;
-      setAgentSpeed(newRun);
-      walkSpeed = newWalk;
-      ClimbNativeExit = false;
+      state.ClimbNativeExit = true;
+    } else if (!onLink && state.ClimbNativeExit) {
+      runSpeed = state.newRun;
+      setAgentSpeed(state.newRun);
+      walkSpeed = state.newWalk;
+      state.ClimbNativeExit = false;
     }
   }
   // c. Flying links.
@@ -97,12 +97,12 @@ void AI::TravelToPoint(eng::Vec3 position) {
       a->autoTraverseOffMeshLink = true;
       if (area == kAreaAir) {
         setAgentSpeed(WalkClimbFlySwimAgentSpeedOnLink);
-        FlyLinkExit = true;
+        state.FlyLinkExit = true;
       }
-    } else if (FlyLinkExit) {
+    } else if (state.FlyLinkExit) {
       setAutoTraverse(false);
       setAgentSpeed(runSpeed);
-      FlyLinkExit = false;
+      state.FlyLinkExit = false;
     }
   }
   // d. Swimming in and out of water.
@@ -112,25 +112,25 @@ void AI::TravelToPoint(eng::Vec3 position) {
       if (area == kAreaWater) {
         setAgentSpeed(WalkClimbFlySwimAgentSpeedOnLink);
         setController(AnimControllerSwim);
-        SwimLinkExit = true;
+        state.SwimLinkExit = true;
       } else if (area == kAreaWaterGetOut && controllerIs(AnimControllerSwim)) {
         setController(AnimControllerBackup);
-        SwimLinkExit = true;
+        state.SwimLinkExit = true;
       }
-    } else if (SwimLinkExit) {
+    } else if (state.SwimLinkExit) {
       if (controllerIs(AnimControllerSwim)) {
         setAutoTraverse(false);
         runSpeed = RunSwimSpeed;
         setAgentSpeed(RunSwimSpeed);
         walkSpeed = WalkSwimSpeed;
-        SwimLinkExit = false;
+        state.SwimLinkExit = false;
       }
       if (controllerIs(AnimControllerBackup)) {
         setAutoTraverse(false);
-        runSpeed = newRun;
-        setAgentSpeed(newRun);
-        walkSpeed = newWalk;
-        SwimLinkExit = false;
+        runSpeed = state.newRun;
+        setAgentSpeed(state.newRun);
+        walkSpeed = state.newWalk;
+        state.SwimLinkExit = false;
       }
     }
   }
@@ -140,38 +140,38 @@ void AI::TravelToPoint(eng::Vec3 position) {
       a->autoTraverseOffMeshLink = true;
       if (area == kAreaWater) {
         setAgentSpeed(WalkClimbFlySwimAgentSpeedOnLink);
-        SwimLinkExit = true;
+        state.SwimLinkExit = true;
       }
-    } else if (SwimLinkExit) {
+    } else if (state.SwimLinkExit) {
       setAutoTraverse(false);
       setAgentSpeed(runSpeed);
-      SwimLinkExit = false;
+      state.SwimLinkExit = false;
     }
   }
   // f. Long jumps: wait on the edge, then jump (Jumping / EndJumping).
-  if (JumpOnNavLink && !BlockJumpNavLink) {
+  if (JumpOnNavLink && !state.BlockJumpNavLink) {
     if (onLink) {
       const float length = eng::Vec3::distance(link.start, link.end);
       if (length < 7) JumpTimeOnLink = 1;
       else if (length > 7) JumpTimeOnLink = 1.5f;
       if (area == kAreaJump) {
-        startRoutine("Jumping", Jumping(DelayForJump));
-        HitVoid = false;
+        startRoutine("Jumping", Jumping(state.DelayForJump));
+        state.HitVoid = false;
         if (IdleAnimBeforeJump) animInt("AnimState", 0);
         animBool("Hit", false);
         runSpeed = walkSpeed = 0;
-        ForceAttackChase = true;
-        CanAttack = false;
+        state.ForceAttackChase = true;
+        state.CanAttack = false;
         a->isStopped = true;
         a->speed = 0;
-        BlockJumpNavLink = true;
-        JumpExit = true;
+        state.BlockJumpNavLink = true;
+        state.JumpExit = true;
       }
-    } else if (JumpExit) {
-      JumpExit = false;
-      ForceAttackChase = false;
-      CanAttack = true;
-      shootAngle = RangedAttackNewShootAngle ? 90.0f : 3.0f;
+    } else if (state.JumpExit) {
+      state.JumpExit = false;
+      state.ForceAttackChase = false;
+      state.CanAttack = true;
+      state.shootAngle = RangedAttackNewShootAngle ? 90.0f : 3.0f;
     }
   }
   // g, h. Ladders and human climbs.
@@ -181,10 +181,10 @@ void AI::TravelToPoint(eng::Vec3 position) {
       a->autoTraverseOffMeshLink = true;
       if (area == climbArea) {
         animBool("Climb", true);
-        ForceAttackChase = true;
-        CanAttack = false;
+        state.ForceAttackChase = true;
+        state.CanAttack = false;
         setAgentSpeed(WalkClimbFlySwimAgentSpeedOnLink);
-        HitVoid = false;
+        state.HitVoid = false;
         exitFlag = true;
         if (eng::SceneObject* owner = link.owner.get())
           if (auto* ladder = owner->getComponent<AILinkLadder>())
@@ -192,39 +192,39 @@ void AI::TravelToPoint(eng::Vec3 position) {
       }
     } else if (exitFlag) {
       animBool("Climb", false);
-      ForceAttackChase = false;
-      CanAttack = true;
+      state.ForceAttackChase = false;
+      state.CanAttack = true;
       setAgentSpeed(runSpeed);
       exitFlag = false;
-      HitVoid = true;
+      state.HitVoid = true;
       setAutoTraverse(false);
     }
   };
-  climb(ClimbOnNavLink, kAreaClimb, ClimbExit);
-  climb(ClimbHumanOnNavLink, kAreaClimbHuman, ClimbHumanExit);
+  climb(ClimbOnNavLink, kAreaClimb, state.ClimbExit);
+  climb(ClimbHumanOnNavLink, kAreaClimbHuman, state.ClimbHumanExit);
   // i. Short human jumps.
-  if (JumpHumanOnNavLink && !BlockJumpNavLink) {
+  if (JumpHumanOnNavLink && !state.BlockJumpNavLink) {
     if (onLink && area == kAreaJumpHuman) {
       startRoutine("Jumping", Jumping(0.5f));
-      HitVoid = false;
+      state.HitVoid = false;
       animBool("Hit", false);
       if (IdleAnimBeforeJump) animInt("AnimState", 0);
       runSpeed = walkSpeed = 0;
-      ForceAttackChase = true;
-      CanAttack = false;
+      state.ForceAttackChase = true;
+      state.CanAttack = false;
       a->isStopped = true;
-      BlockJumpNavLink = true;
-      JumpShortExit = true;
-    } else if (!onLink && JumpShortExit) {
-      JumpShortExit = false;
-      ForceAttackChase = false;
-      CanAttack = true;
-      runSpeed = newRun;
+      state.BlockJumpNavLink = true;
+      state.JumpShortExit = true;
+    } else if (!onLink && state.JumpShortExit) {
+      state.JumpShortExit = false;
+      state.ForceAttackChase = false;
+      state.CanAttack = true;
+      runSpeed = state.newRun;
     }
   }
 
   // 5. A death on a link drops the body differently.
-  if (CharacterDamageComponent) CharacterDamageComponent->IfDieOnNavLink = onLink;
+  if (state.CharacterDamageComponent) state.CharacterDamageComponent->IfDieOnNavLink = onLink;
 }
 
 eng::Routine AI::Jumping(float waitTime) {
@@ -232,56 +232,56 @@ eng::Routine AI::Jumping(float waitTime) {
   setAutoTraverse(true);
   if (eng::NavAgent* a = liveAgent()) a->isStopped = false;
   startRoutine("EndJumping", EndJumping(JumpTimeOnLink));
-  BlockWalkAnim = true;
-  HitVoid = false;
+  state.BlockWalkAnim = true;
+  state.HitVoid = false;
   animBool("Jump", true);
   animBool("IdleWalkRunAttack", false);
   runSpeed = walkSpeed = JumpAgentSpeedOnLink;
   setAgentSpeed(JumpAgentSpeedOnLink);
-  ForceAttackChase = true;
-  CanAttack = false;
+  state.ForceAttackChase = true;
+  state.CanAttack = false;
   if (!JumpSound.empty() && vocalFx) vocalFx->PlayOneShot(eng::clips::get(JumpSound));
 }
 
 eng::Routine AI::EndJumping(float waitTime) {
   co_await eng::waitSeconds(waitTime);
   setAutoTraverse(false);
-  BlockWalkAnim = false;
-  HitVoid = true;
+  state.BlockWalkAnim = false;
+  state.HitVoid = true;
   animBool("Jump", false);
   animBool("IdleWalkRunAttack", true);
-  runSpeed = newRun;
-  setAgentSpeed(newRun);
-  BlockJumpNavLink = false;
-  walkSpeed = newWalk;
+  runSpeed = state.newRun;
+  setAgentSpeed(state.newRun);
+  state.BlockJumpNavLink = false;
+  walkSpeed = state.newWalk;
 }
 
 void AI::SetSpeed(float speed) {
-  if (isStrafing) return;
+  if (state.isStrafing) return;
   if (canStrafe) animBool("Strafe", false);
   eng::NavAgent* a = liveAgent();
   const bool hasPath = a && a->hasPath();
   if (speed > walkSpeed && hasPath) {
     animInt("AnimState", 2);
-    stepInterval = runStepTime;
+    state.stepInterval = runStepTime;
   } else if (speed > 0 && hasPath) {
-    if (!BlockWalkAnim) animInt("AnimState", 1);
-    stepInterval = walkStepTime;
+    if (!state.BlockWalkAnim) animInt("AnimState", 1);
+    state.stepInterval = walkStepTime;
   } else {
-    if (attackFinished && attackTime < now()) animInt("AnimState", 0);
-    stepInterval = -1;
+    if (state.attackFinished && state.attackTime < now()) animInt("AnimState", 0);
+    state.stepInterval = -1;
   }
 }
 
 eng::Routine AI::PlayFootSteps() {
   for (;;) {
-    if (!footSteps.empty() && stepInterval > 0 && footstepsFx) {
+    if (!footSteps.empty() && state.stepInterval > 0 && footstepsFx) {
       const ClipName& clip = footSteps[size_t(random().range(0, int(footSteps.size())))];
       footstepsFx->pitch = 1;
       footstepsFx->volume = footStepVol;
       if (!clip.empty()) footstepsFx->PlayOneShot(eng::clips::get(clip));
     }
-    if (stepInterval > 0) co_await eng::waitSeconds(stepInterval);
+    if (state.stepInterval > 0) co_await eng::waitSeconds(state.stepInterval);
     else co_await eng::nextFrame();
   }
 }
@@ -290,13 +290,13 @@ eng::Routine AI::UpdateModelYaw() {
   for (;;) {
     eng::SceneObject* model = objectWithAnims.get();
     if (!model) co_return;
-    const float goal = stepInterval > 0 ? movingYaw : idleYaw;
-    yawAmt = eng::mathf::moveTowards(yawAmt, goal, 180.0f * time().deltaTime());
+    const float goal = state.stepInterval > 0 ? movingYaw : idleYaw;
+    state.yawAmt = eng::mathf::moveTowards(state.yawAmt, goal, 180.0f * time().deltaTime());
     // Rewriting an unchanged pose would still count as a move for the
     // physics and navigation layers, every frame, for every NPC.
-    if (yawAmt != appliedYaw_ || model != yawModel_.get()) {
-      model->setLocalRotation(eng::Quat::euler(0, yawAmt, 0));
-      appliedYaw_ = yawAmt;
+    if (state.yawAmt != appliedYaw_ || model != yawModel_.get()) {
+      model->setLocalRotation(eng::Quat::euler(0, state.yawAmt, 0));
+      appliedYaw_ = state.yawAmt;
       yawModel_ = model;
     }
     co_await eng::nextFrame();
@@ -304,33 +304,33 @@ eng::Routine AI::UpdateModelYaw() {
 }
 
 eng::Routine AI::RotateTowards(eng::Vec3 position, float rotationSpeed, float turnTimer, bool attacking) {
-  if (IsOnHit) co_return;
+  if (state.IsOnHit) co_return;
   // However the turn ends (time out, cancel, a zero offset, or stopped from
   // outside), the NPC is no longer turning.
   struct EndTurn {
     AI* ai;
     ~EndTurn() {
-      ai->turning = false;
-      ai->cancelRotate = false;
+      ai->state.turning = false;
+      ai->state.cancelRotate = false;
     }
   } endTurn{this};
   const float startTime = now();
   SetSpeed(0);
   stopAgent(true);
   eng::Vec3 point = position;
-  while (now() < startTime + turnTimer && !cancelRotate) {
-    turning = true;
-    eng::SceneObject* tgt = target.get();
-    if (pursueTarget) {
+  while (now() < startTime + turnTimer && !state.cancelRotate) {
+    state.turning = true;
+    eng::SceneObject* tgt = state.target.get();
+    if (state.pursueTarget) {
       if (eng::SceneObject* lean = leanObject()) point = lean->position();
-    } else if (attacking && tgt && (targetIsPlayer() || (TargetAIComponent && TargetAIComponent->enabled()))) {
-      lastVisibleTargetPosition = tgt->position() + tgt->up() * targetEyeHeight;
+    } else if (attacking && tgt && (targetIsPlayer() || (state.TargetAIComponent && state.TargetAIComponent->enabled()))) {
+      state.lastVisibleTargetPosition = tgt->position() + tgt->up() * state.targetEyeHeight;
     } else {
-      lastVisibleTargetPosition = point;
+      state.lastVisibleTargetPosition = point;
     }
     const eng::Vec3 pos = object().position();
-    const float dx = lastVisibleTargetPosition.x - pos.x;
-    const float dz = lastVisibleTargetPosition.z - pos.z;
+    const float dx = state.lastVisibleTargetPosition.x - pos.x;
+    const float dz = state.lastVisibleTargetPosition.z - pos.z;
     if (dx == 0 || dz == 0) co_return;
     eng::Quat look = eng::Quat::lookRotation({dx, 0, dz}, eng::Vec3::up());
     const eng::Quat current = object().rotation();
@@ -345,41 +345,41 @@ eng::Routine AI::RotateTowards(eng::Vec3 position, float rotationSpeed, float tu
 
 bool AI::HandleStrafe(float distance) {
   eng::NavAgent* a = liveAgent();
-  eng::SceneObject* tgt = target.get();
+  eng::SceneObject* tgt = state.target.get();
   const bool possible = a && !agentOnLink() && distance >= strafeMinDistance &&
                         distance <= strafeMaxDistance && tgt;
   if (possible) {
     const float t = now();
-    if (t > nextStrafeTime) {
-      strafeDir = random().value() > 0.5f ? 1 : -1;
-      isStrafing = random().value() < strafeChance;
-      nextStrafeTime = t + strafeChangeTime;
-      if (isStrafing) {
+    if (t > state.nextStrafeTime) {
+      state.strafeDir = random().value() > 0.5f ? 1 : -1;
+      state.isStrafing = random().value() < strafeChance;
+      state.nextStrafeTime = t + strafeChangeTime;
+      if (state.isStrafing) {
         animBool("Strafe", true);
-        animFloat("StrafeDir", float(strafeDir));
+        animFloat("StrafeDir", float(state.strafeDir));
       } else {
-        a->speed = speedAmt;
+        a->speed = state.speedAmt;
         animBool("Strafe", false);
       }
     }
-    if (!isStrafing) return false;
+    if (!state.isStrafing) return false;
     const eng::Vec3 d = (tgt->position() - object().position()).normalized();
-    const eng::Vec3 side = eng::Vec3::cross(eng::Vec3::up(), d) * float(strafeDir) * 3.0f;
+    const eng::Vec3 side = eng::Vec3::cross(eng::Vec3::up(), d) * float(state.strafeDir) * 3.0f;
     eng::NavHit hit;
     if (navWorld().samplePosition(object().position() + side, 3, a->areaMask, hit)) {
       a->speed = strafeSpeed;
       a->isStopped = false;
       a->setDestination(hit.position);
       animBool("Strafe", true);
-      animFloat("StrafeDir", float(strafeDir));
-      if (!turning) {
+      animFloat("StrafeDir", float(state.strafeDir));
+      if (!state.turning) {
         stopRoutine("RotateTowards");
-        startRoutine("RotateTowards", RotateTowards(lastVisibleTargetPosition, 20, 0.3f, true));
+        startRoutine("RotateTowards", RotateTowards(state.lastVisibleTargetPosition, 20, 0.3f, true));
       }
       return true;
     }
   }
-  isStrafing = false;
+  state.isStrafing = false;
   animBool("Strafe", false);
   return false;
 }
@@ -387,7 +387,7 @@ bool AI::HandleStrafe(float distance) {
 // ---- agent and animation helpers -------------------------------------------------
 
 eng::NavAgent* AI::liveAgent() const {
-  eng::NavAgent* a = agent.get();
+  eng::NavAgent* a = state.agent.get();
   return a && a->isActiveAndEnabled() ? a : nullptr;
 }
 
@@ -410,7 +410,7 @@ void AI::stopAgent(bool stopped) {
 
 eng::NavMeshWorld& AI::navWorld() const { return runtime().module<eng::NavMeshWorld>(); }
 
-eng::AnimParams* AI::anim() const { return AnimStateMachine.get(); }
+eng::AnimParams* AI::anim() const { return state.AnimStateMachine.get(); }
 
 void AI::animInt(const char* name, int value) {
   if (auto* m = anim()) m->SetInteger(name, value);

@@ -7,9 +7,7 @@
 #include "ai/AI.h"
 #include "platform/physics/CharacterController.h"
 #include "platform/physics/Physics.h"
-#include "player/PlayerMotor.h"
-#include "player/PlayerWeapons.h"
-#include "weapons/WeaponBehavior.h"
+#include "ai/PlayerView.h"
 
 namespace game {
 
@@ -54,25 +52,25 @@ AIRayHit keep(const eng::RaycastHit& h) {
 
 }  // namespace
 
-eng::Vec3 AI::eyePosition() const { return object().position() + upVec * eyeHeight; }
+eng::Vec3 AI::eyePosition() const { return object().position() + state.upVec * eyeHeight; }
 
 void AI::CanSeeTarget() {
   const float t = now();
   // 1. Freshly spawned NPCs let their agent settle first.
-  if (t < spawnTime + 1) return;
+  if (t < state.spawnTime + 1) return;
   // 2.
   if (NeutralBehavior) {
-    target.reset();
-    targetVisible = false;
-    heardPlayer = heardTarget = false;
+    state.target.reset();
+    state.targetVisible = false;
+    state.heardPlayer = state.heardTarget = false;
     return;
   }
   // 3. A dead target NPC or a target object gone from the scene.
-  if (TargetAIComponent.wasSet() && !(TargetAIComponent && TargetAIComponent->enabled())) {
+  if (state.TargetAIComponent.wasSet() && !(state.TargetAIComponent && state.TargetAIComponent->enabled())) {
     dropTarget();
     return;
   }
-  if (target && !target->activeInHierarchy()) {
+  if (state.target && !state.target->activeInHierarchy()) {
     dropTarget();
     return;
   }
@@ -81,114 +79,113 @@ void AI::CanSeeTarget() {
   eng::SceneObject* body = playerBody();
   auto* capsule = playerCapsule();
   // 4. The player, for NPCs that may perceive the player.
-  if ((factionNum != 1 || playerAttacked) && body && capsule) {
+  if ((factionNum != 1 || state.playerAttacked) && body && capsule) {
     const float capsuleH = capsule->height;
-    const eng::Vec3 bodyPoint = body->position() + upVec * (capsuleH * 0.25f);
+    const eng::Vec3 bodyPoint = body->position() + state.upVec * (capsuleH * 0.25f);
     const float d = eng::Vec3::distance(eye, bodyPoint);
     eng::SceneObject* lean = leanObject();
-    eng::SceneObject* current = target.get();
+    eng::SceneObject* current = state.target.get();
     const bool targetIsPlayerOrNone = !current || current == body || (lean && current == lean);
     // 4a. Gunfire.
-    if (!heardPlayer && !huntPlayer && t > playerDropTime() + 2.5f && d < listenRange && targetIsPlayerOrNone) {
-      WeaponBehavior* weapon = playerCurrentWeapon();
-      if (weapon && t < weapon->shootStartTime + 2 && !weapon->silentShots) {
-        WeaponBehaviorComponent = weapon;
+    if (!state.heardPlayer && !huntPlayer && t > playerDropTime() + 2.5f && d < listenRange && targetIsPlayerOrNone) {
+      const PlayerView view = playerView();
+      if (t < view.shotTime + 2 && !view.shotSilent) {
         if (lean && current == lean) {
           targetLeanObject();
-          pursueTarget = true;
+          state.pursueTarget = true;
         } else {
           targetPlayerBody();
         }
-        heardPlayer = true;
-        timeout = t + 6;
+        state.heardPlayer = true;
+        state.timeout = t + 6;
         return;  // no sight test on the tick a shot is heard
       }
     }
     // 4b.
     if (huntPlayer) targetPlayerBody();
     // 4c. Peeking round a corner: aim at the head once hurt or alerted.
-    if (d < attackRangeAmt) {
+    if (d < state.attackRangeAmt) {
       const float leanAbs = std::fabs(leanAmount());
-      if (lean && d > 2 && leanAbs > 0.1f && target.get() == body && (t < attackedTime + 6 || heardPlayer))
+      if (lean && d > 2 && leanAbs > 0.1f && state.target.get() == body && (t < state.attackedTime + 6 || state.heardPlayer))
         targetLeanObject();
-      if (lean && (d < 2 || leanAbs < 0.1f) && target.get() == lean) targetPlayerBody();
+      if (lean && (d < 2 || leanAbs < 0.1f) && state.target.get() == lean) targetPlayerBody();
     }
   }
 
   // 5. Only the player or a live NPC is a valid target.
-  eng::SceneObject* tgt = target.get();
-  if (!tgt || (!targetIsPlayer() && !(TargetAIComponent && TargetAIComponent->enabled()))) {
-    targetVisible = false;
+  eng::SceneObject* tgt = state.target.get();
+  if (!tgt || (!targetIsPlayer() && !(state.TargetAIComponent && state.TargetAIComponent->enabled()))) {
+    state.targetVisible = false;
     return;
   }
 
   // 6.
-  targetPos = tgt->position() + tgt->up() * targetEyeHeight;
-  targetDistance = eng::Vec3::distance(eye, targetPos);
-  targetDirection = targetDistance > 0.00001f ? (targetPos - eye) / targetDistance : eng::Vec3::zero();
+  state.targetPos = tgt->position() + tgt->up() * state.targetEyeHeight;
+  state.targetDistance = eng::Vec3::distance(eye, state.targetPos);
+  state.targetDirection = state.targetDistance > 0.00001f ? (state.targetPos - eye) / state.targetDistance : eng::Vec3::zero();
 
   // 7.
-  if (targetDistance > attackRangeAmt) {
-    sightBlocked = true;
-    targetVisible = false;
+  if (state.targetDistance > state.attackRangeAmt) {
+    state.sightBlocked = true;
+    state.targetVisible = false;
     return;
   }
 
   // 8.
   std::vector<eng::RaycastHit>& rayHits =
-      castAll(eng::physics(*this), eye, targetDirection, targetDistance, searchMask);
-  hits.clear();
-  for (const auto& h : rayHits) hits.push_back(keep(h));
-  sightBlocked = false;
+      castAll(eng::physics(*this), eye, state.targetDirection, state.targetDistance, state.searchMask);
+  state.hits.clear();
+  for (const auto& h : rayHits) state.hits.push_back(keep(h));
+  state.sightBlocked = false;
 
   // 9. Field of view, only for a player who has done nothing to be noticed.
-  if (!huntPlayer && t > timeout && t > attackedTime + 6 && tgt == body && !heardPlayer) {
-    if (eng::Vec3::dot(targetDirection, object().forward()) < viewDotLimit) {
-      sightBlocked = true;
-      playerIsBehind = true;
-      targetVisible = false;
+  if (!huntPlayer && t > state.timeout && t > state.attackedTime + 6 && tgt == body && !state.heardPlayer) {
+    if (eng::Vec3::dot(state.targetDirection, object().forward()) < viewDotLimit) {
+      state.sightBlocked = true;
+      state.playerIsBehind = true;
+      state.targetVisible = false;
       return;
     }
   }
 
   // 10.
-  playerIsBehind = false;
+  state.playerIsBehind = false;
   eng::SceneObject* self = &object();
   const eng::Collider* playerCapsuleCol = capsule;
-  const eng::Collider* leanCol = PlayerMotorComponent ? PlayerMotorComponent->leanCol.get() : nullptr;
-  const bool playerBlocks = factionNum == 1 && !playerAttacked;
+  const eng::Collider* leanCol = playerView().leanCol;
+  const bool playerBlocks = factionNum == 1 && !state.playerAttacked;
   for (const auto& h : rayHits) {
     eng::SceneObject* o = h.object();
     const bool ofTarget = inHierarchyOf(o, tgt);
     const bool ofSelf = inHierarchyOf(o, self);
     if (!ofTarget && !ofSelf) {
-      sightBlocked = true;
+      state.sightBlocked = true;
       break;
     }
     if (playerBlocks && h.collider && (h.collider == playerCapsuleCol || h.collider == leanCol)) {
-      sightBlocked = true;
+      state.sightBlocked = true;
       break;
     }
     if (ofTarget) {
-      attackHit = keep(h);
+      state.attackHit = keep(h);
       break;
     }
     // Own colliders are looked through.
   }
 
   // 11.
-  if (!sightBlocked) {
-    pursueTarget = isLeanObject(tgt);
-    targetVisible = true;
+  if (!state.sightBlocked) {
+    state.pursueTarget = isLeanObject(tgt);
+    state.targetVisible = true;
     return;
   }
   // 12. Blocked: an attacking NPC target close enough is heard instead.
-  if (TargetAIComponent && !huntPlayer && TargetAIComponent->attackTime > t &&
-      eng::Vec3::distance(object().position(), TargetAIComponent->object().position()) < listenRange) {
-    heardTarget = true;
-    timeout = t + 6;
+  if (state.TargetAIComponent && !huntPlayer && state.TargetAIComponent->state.attackTime > t &&
+      eng::Vec3::distance(object().position(), state.TargetAIComponent->object().position()) < listenRange) {
+    state.heardTarget = true;
+    state.timeout = t + 6;
   }
-  targetVisible = false;
+  state.targetVisible = false;
 }
 
 bool AI::HasLineOfSightTo(eng::SceneObject* targetTransform, float targetEye) {
@@ -198,7 +195,7 @@ bool AI::HasLineOfSightTo(eng::SceneObject* targetTransform, float targetEye) {
   const float d = eng::Vec3::distance(from, to);
   if (d <= 0.001f) return true;
   const eng::Vec3 dir = d > 0.00001f ? (to - from) / d : eng::Vec3::zero();
-  const std::vector<eng::RaycastHit>& rayHits = castAll(eng::physics(*this), from, dir, d, searchMask);
+  const std::vector<eng::RaycastHit>& rayHits = castAll(eng::physics(*this), from, dir, d, state.searchMask);
   eng::SceneObject* self = &object();
   for (const auto& h : rayHits) {
     eng::SceneObject* o = h.object();
@@ -210,71 +207,62 @@ bool AI::HasLineOfSightTo(eng::SceneObject* targetTransform, float targetEye) {
 }
 
 void AI::SearchTarget(eng::Vec3 /*position*/) {
-  if (!attackFinished) return;
+  if (!state.attackFinished) return;
   // No target at all, or an NPC target that is gone or dead: stop searching.
-  if (!target || (!targetIsPlayer() && !(TargetAIComponent && TargetAIComponent->enabled()))) {
-    timeout = 0;
-    damaged = false;
+  if (!state.target || (!targetIsPlayer() && !(state.TargetAIComponent && state.TargetAIComponent->enabled()))) {
+    state.timeout = 0;
+    state.damaged = false;
     return;
   }
   if (huntPlayer) return;
-  speedAmt = runSpeed;
-  TravelToPoint(target->position());
+  state.speedAmt = runSpeed;
+  TravelToPoint(state.target->position());
 }
 
 // ---- player links ---------------------------------------------------------------
 
-eng::SceneObject* AI::playerBody() const { return playerTransform.get(); }
+eng::SceneObject* AI::playerBody() const { return state.playerTransform.get(); }
 
-eng::SceneObject* AI::leanObject() const {
-  return PlayerMotorComponent ? PlayerMotorComponent->leanObj.get() : nullptr;
-}
+PlayerView AI::playerView() const { return PlayerViewService::viewOf(runtime()); }
 
-float AI::leanAmount() const { return PlayerMotorComponent ? PlayerMotorComponent->leanAmt : 0.0f; }
+eng::SceneObject* AI::leanObject() const { return playerView().lean; }
 
-eng::CharacterController* AI::playerCapsule() const {
-  return PlayerMotorComponent ? PlayerMotorComponent->capsule.get() : nullptr;
-}
+float AI::leanAmount() const { return playerView().leanAmount; }
 
-float AI::playerCapsuleHeight() const {
-  auto* c = playerCapsule();
-  return c ? c->height : 0.0f;
-}
+eng::CharacterController* AI::playerCapsule() const { return playerView().capsule; }
 
-float AI::playerDropTime() const { return PlayerMotorComponent ? PlayerMotorComponent->dropTime : -16.0f; }
+float AI::playerCapsuleHeight() const { return playerView().capsuleHeight; }
 
-WeaponBehavior* AI::playerCurrentWeapon() const {
-  return PlayerWeaponsComponent ? PlayerWeaponsComponent->CurrentWeaponBehaviorComponent.get() : nullptr;
-}
+float AI::playerDropTime() const { return playerView().dropTime; }
 
 bool AI::isPlayerBody(const eng::SceneObject* o) const { return o && o == playerBody(); }
 
 bool AI::isLeanObject(const eng::SceneObject* o) const { return o && o == leanObject(); }
 
 bool AI::targetIsPlayer() const {
-  const eng::SceneObject* t = target.get();
+  const eng::SceneObject* t = state.target.get();
   return isPlayerBody(t) || isLeanObject(t);
 }
 
 // Whenever the target becomes the player, the NPC it may have been chasing
 // before is forgotten, so no later test mistakes the player for that NPC.
 void AI::targetPlayerBody() {
-  target = playerBody();
-  TargetAIComponent.reset();
-  targetEyeHeight = playerCapsuleHeight() * 0.25f;
+  state.target = playerBody();
+  state.TargetAIComponent.reset();
+  state.targetEyeHeight = playerCapsuleHeight() * 0.25f;
 }
 
 void AI::targetLeanObject() {
-  target = leanObject();
-  TargetAIComponent.reset();
-  targetEyeHeight = 0;
+  state.target = leanObject();
+  state.TargetAIComponent.reset();
+  state.targetEyeHeight = 0;
 }
 
 void AI::dropTarget() {
-  target.reset();
-  TargetAIComponent.reset();
-  targetVisible = false;
-  heardTarget = false;
+  state.target.reset();
+  state.TargetAIComponent.reset();
+  state.targetVisible = false;
+  state.heardTarget = false;
 }
 
 }  // namespace game

@@ -8,7 +8,7 @@
 #include "platform/core/Time.h"
 #include "platform/scene/Reflection.h"
 #include "platform/scene/Runtime.h"
-#include "player/WaypointGroup.h"
+#include "ai/WaypointGroup.h"
 
 namespace game {
 
@@ -56,13 +56,13 @@ void AIReporter::update() {
   if (!ai || !ai->isActiveAndEnabled()) return;
   const std::string who = name();
   const eng::Vec3 pos = ai->object().position();
-  eng::SceneObject* player = ai->playerTransform.get();
+  eng::SceneObject* player = ai->state.playerTransform.get();
 
   const std::string act = activity(*ai);
   // Sight of the player.
   const bool onPlayer = ai->targetIsPlayer();
-  const bool sees = onPlayer && ai->targetVisible;
-  const bool behind = onPlayer && ai->playerIsBehind && !ai->targetVisible;
+  const bool sees = onPlayer && ai->state.targetVisible;
+  const bool behind = onPlayer && ai->state.playerIsBehind && !ai->state.targetVisible;
   if (player && sees && !sees_)
     eng::log::info("{}: sees the player in front of it, {} m away", who, metres(flatDistance(pos, player->position())));
   if (player && behind && !behind_)
@@ -70,12 +70,12 @@ void AIReporter::update() {
                    metres(flatDistance(pos, player->position())));
   // What it does.
   if (act != activity_) {
-    if (act == "guard") eng::log::info("{}: stands watch at {}", who, place(ai->startPosition));
+    if (act == "guard") eng::log::info("{}: stands watch at {}", who, place(ai->state.startPosition));
     else if (act == "attack") eng::log::info("{}: engages its target", who);
   }
   if (known_ && ai->followPlayer != following_) {
     if (ai->followPlayer) eng::log::info("{}: told to follow, follows the player", who);
-    else eng::log::info("{}: told to stay, stays at {}", who, place(ai->startPosition));
+    else eng::log::info("{}: told to stay, stays at {}", who, place(ai->state.startPosition));
   }
   // The waypoint it heads for, and the links on the way.
   if (act == "patrol") {
@@ -83,15 +83,15 @@ void AIReporter::update() {
     if (const WaypointGroup* g = ai->waypointGroup.get()) {
       count = int(g->wayPoints.size());
       for (int i = 0; i < count; ++i)
-        if (g->wayPoints[size_t(i)].get() == ai->curWayPoint.get()) index = i;
+        if (g->wayPoints[size_t(i)].get() == ai->state.curWayPoint.get()) index = i;
     }
     if (index != waypoint_ && index >= 0)
       eng::log::info("{}: patrols, heading for waypoint {} of {} at {}", who, index + 1, count,
-                     place(ai->curWayPoint->position()));
+                     place(ai->state.curWayPoint->position()));
     waypoint_ = index;
   }
-  const bool jumping = ai->BlockJumpNavLink;
-  const bool climbing = ai->ClimbExit || ai->ClimbHumanExit || ai->ClimbNativeExit;
+  const bool jumping = ai->state.BlockJumpNavLink;
+  const bool climbing = ai->state.ClimbExit || ai->state.ClimbHumanExit || ai->state.ClimbNativeExit;
   if (jumping && !jumping_) eng::log::info("{}: jumps across a gap", who);
   if (climbing && !climbing_) eng::log::info("{}: climbs a ladder", who);
   jumping_ = jumping;

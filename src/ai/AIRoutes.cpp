@@ -5,7 +5,7 @@
 #include "platform/navigation/NavAgent.h"
 #include "platform/navigation/NavMeshWorld.h"
 #include "platform/scene/Runtime.h"
-#include "player/WaypointGroup.h"
+#include "ai/WaypointGroup.h"
 
 namespace game {
 
@@ -14,18 +14,18 @@ ObjectRef AI::PickNextWaypoint(ObjectRef /*currentWaypoint*/, int n) {
   if (!group || group->wayPoints.empty()) return {};
   const int c = int(group->wayPoints.size());
   int next;
-  if (countBackwards) {
+  if (state.countBackwards) {
     if (n > 0) {
       next = n - 1;
     } else {
       next = 1;
-      countBackwards = false;
+      state.countBackwards = false;
     }
   } else if (n < c - 1) {
     next = n + 1;
   } else {
     next = n - 1;
-    countBackwards = true;
+    state.countBackwards = true;
   }
   // A one-waypoint route has no other entry: stay on the only one.
   if (next < 0 || next >= c) next = (n >= 0 && n < c) ? n : 0;
@@ -34,7 +34,7 @@ ObjectRef AI::PickNextWaypoint(ObjectRef /*currentWaypoint*/, int n) {
 
 eng::Routine AI::GenerateWaypoints(float waitTime) {
   co_await eng::waitSeconds(waitTime);
-  eng::SceneObject* groupObj = NewWayPointGroup.get();
+  eng::SceneObject* groupObj = state.NewWayPointGroup.get();
   if (!groupObj) co_return;
   auto* group = groupObj->addComponent<WaypointGroup>();
   waypointGroup = group;
@@ -44,12 +44,12 @@ eng::Routine AI::GenerateWaypoints(float waitTime) {
     const eng::Vec3 candidate = object().position() + eng::Vec3(c.x, 0, c.y) * radius;
     eng::NavHit hit;
     if (!nav.samplePosition(candidate, radius, eng::kAllNavAreas, hit)) continue;
-    eng::SceneObject* tmpl = waypointTemplate.get();
+    eng::SceneObject* tmpl = state.waypointTemplate.get();
     if (!tmpl) break;
     runtime().instantiate(tmpl, hit.position, eng::Quat::identity(), groupObj);
     startRoutine("CheckNewWaypoint", CheckNewWaypoint(0.5f));
     // Takes effect at the end of the frame, after every copy is made.
-    if (eng::SceneObject* child = ChildNewWayPointGroup.get()) runtime().destroy(child);
+    if (eng::SceneObject* child = state.ChildNewWayPointGroup.get()) runtime().destroy(child);
   }
 }
 
@@ -98,13 +98,13 @@ void AI::chooseLoop() {
   if (!standWatch && group && firstWaypoint >= 1 && firstWaypoint <= int(group->wayPoints.size()))
     first = group->wayPoints[size_t(firstWaypoint - 1)].get();
   if (first) {
-    curWayPoint = first;
-    speedAmt = runSpeed;
-    startPosition = first->position();
+    state.curWayPoint = first;
+    state.speedAmt = runSpeed;
+    state.startPosition = first->position();
     TravelToPoint(first->position());
     startRoutine("Patrol", Patrol());
   } else {
-    TravelToPoint(startPosition);
+    TravelToPoint(state.startPosition);
     startRoutine("StandWatch", StandWatch());
   }
 }

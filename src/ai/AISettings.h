@@ -2,10 +2,10 @@
 // The data of an NPC's `AI`, in groups by concern. `AI` inherits every group,
 // so behaviour code and the other NPC components name a field plainly
 // (`ai.runSpeed`), while this file keeps the groups apart and says what each
-// field is, its unit and its range. Fields marked "state" are working storage
-// written by the behaviour; the others are designer settings that scenes and
-// prefabs set (a few of them are also changed by commands at run time, as
-// noted).
+// field is, its unit and its range. The groups hold designer settings that
+// scenes and prefabs set (a few are also changed by commands at run time, as
+// noted); the working storage the behaviour writes is AIState, one member of
+// `AI` (`ai.state.target`), never registered and reset at activation.
 //
 // Groups, in the order the inspector lists them:
 //   AIWiring           references found at activation
@@ -19,8 +19,8 @@
 //   AIGeneratedRoute   the random patrol route
 //   AIControl          stop/resume state and the scene events
 //   AIEngagement       retreat, hybrid attack and strafing
-//   AITargetState      target tracking and the sight test's results
 //   AILegacyFields     declared for old scenes; nothing reads them
+//   AIState            the working state (a member, not a base)
 #include <cstdint>
 #include <vector>
 
@@ -40,9 +40,6 @@ class AnimParams;
 namespace game {
 
 class AI;
-class PlayerMotor;
-class PlayerWeapons;
-class WeaponBehavior;
 class NPCAttack;
 class NPCSpawner;
 class NPCRegistry;
@@ -80,21 +77,7 @@ struct AIRayHit {
 
 struct AIWiring {
   bool spawned = false;  // set by the spawner that made this NPC; a placed NPC spawns itself
-  ObjectRef playerObj;        // state: the player's root object (from the registry)
-  ObjectRef playerTransform;  // state: the player's transform
-  ObjectRef NPCMgrObj;        // state: the object named "NPC Manager"
-  eng::Ref<PlayerMotor> PlayerMotorComponent;        // state
-  eng::Ref<NPCAttack> NPCAttackComponent;            // state: the emitter attacks fire
-  eng::Ref<PlayerWeapons> PlayerWeaponsComponent;    // state
-  eng::Ref<WeaponBehavior> WeaponBehaviorComponent;  // state: the weapon last heard
-  eng::Ref<CharacterDamage> CharacterDamageComponent;  // state
   eng::Ref<NPCSpawner> NPCSpawnerComponent;          // the spawner that made this NPC
-  eng::Ref<NPCRegistry> NPCRegistryComponent;        // state
-  eng::Ref<AI> TargetAIComponent;  // state: the targeted NPC's AI; none when the target is the player
-  eng::Ref<eng::NavAgent> agent;   // state
-  std::vector<eng::Ref<eng::Collider>> colliders;  // state: every collider of the NPC's hierarchy
-  bool collisionState = false;  // state: NPC/player collisions have been set up
-  eng::Ref<eng::AnimParams> AnimStateMachine;  // state: the one on objectWithAnims
   ObjectRef objectWithAnims;  // model child with the state machine; empty: the NPC itself
 };
 
@@ -102,24 +85,16 @@ struct AIMotion {
   float randomSpawnChance = 1;  // chance to survive the first frame [0..1]
   float runSpeed = 6;   // current running speed [m/s, >= 0]; changed by links, hits, commands
   float walkSpeed = 1;  // current walking speed [m/s, >= 0]
-  float speedAmt = 1;   // state: speed asked for the current move [m/s]
-  float lastRunTime = 0;  // state: when following last switched to running [s]
   float idleYaw = 0;    // model yaw while standing [deg]
   float movingYaw = 0;  // model yaw while stepping [deg]
-  float yawAmt = 0;     // state: current model yaw [deg]
   int factionNum = 1;   // 1 the player's side, 2 and 3 hostile, other: hostile to nobody
   bool ignoreFriendlyFire = false;  // the player's hits do not provoke this NPC
-  bool playerAttacked = false;      // the player has hurt this NPC
-  float attackedTime = -16;  // time of the last damage [s]; -16 is long ago
-  ObjectRef myTransform;     // state: own transform
-  eng::Vec3 upVec = eng::Vec3::up();  // state: eye offset direction
 };
 
 struct AIOrders {
   bool huntPlayer = false;    // hunt the player everywhere
   bool patrolOnce = false;    // stop for good at the last waypoint
   bool walkOnPatrol = true;   // walk, not run, between waypoints
-  ObjectRef curWayPoint;      // state: the waypoint being approached
   eng::Ref<WaypointGroup> waypointGroup;  // the route (ordered waypoints)
   int firstWaypoint = 1;      // first waypoint to approach [1-based]
   bool standWatch = false;    // guard even when a route is set
@@ -127,14 +102,7 @@ struct AIOrders {
   bool followOnUse = false;   // the player can command this NPC
   bool leadPlayer = false;    // left out when the player orders followers to a point
   bool orderedMove = false;   // an ordered (run) move to startPosition is in force
-  bool animInit = false;         // state: the loop's next wait is one frame
-  bool animInitialized = false;  // state: animInit was granted once
-  float commandedTime = 0;    // state: last follow/stay toggle [s]
-  float talkedTime = 0;       // state: last use counted toward the joke [s]
-  bool countBackwards = false;  // state: route direction
   float pickNextDestDist = 2.5f;  // arrival radius for waypoints, home and following [m, > 0]
-  eng::Vec3 startPosition;    // state: home or ordered position
-  float spawnTime = 0;        // state: end of the spawn routine [s]; perception starts 1 s later
 };
 
 struct AIVoice {
@@ -144,32 +112,26 @@ struct AIVoice {
   ClipName moveToFx1, moveToFx2;  // said by the first follower ordered to a point
   ClipName jokeFx, jokeFx2;       // joke lines
   int jokeActivate = 33;   // rapid uses before the joke [count, >= 0]
-  float jokePlaying = 0;   // state: start of the last joke [s]
-  int jokeCount = 0;       // state: rapid uses counted
   std::vector<ClipName> tauntSnds;  // taunts while attacking
   bool cancelAttackTaunt = false;  // silence the voices when an attack fires
-  float lastTauntTime = 0;  // state [s]
   float tauntDelay = 2;     // minimum gap between taunts [s]
   float tauntChance = 0.5f; // per attack tick [0..1]
   float tauntVol = 0.7f;    // [0..1]
   float tauntSndsDistance = 40;  // audible distance [m]
   bool PatrolSounds = true;  // patrol chatter on
   std::vector<ClipName> patrolSnds;
-  float lastPatrolTime = 0;  // state [s]
   float patrolDelay = 2;     // [s]
   float patrolChance = 0.5f; // [0..1]
   float patrolVol = 0.7f;    // [0..1]
   float patrolSndsDistance = 40;  // [m]
   bool StandSounds = true;   // guard chatter on
   std::vector<ClipName> standSnds;
-  float laststandTime = 0;   // state [s]
   float standDelay = 2;      // [s]
   float standChance = 0.5f;  // [0..1]
   float standVol = 0.7f;     // [0..1]
   float standSndsDistance = 40;  // [m]
   std::vector<ClipName> alertSnds;  // said once when an engagement starts
   float alertVol = 0.7f;     // [0..1]
-  bool alertTaunt = false;   // state: the alert was said in this engagement
   // The five sources, created once on the first activation and reused.
   eng::Ref<eng::AudioSource> vocalFx;        // general voice
   eng::Ref<eng::AudioSource> vocalFxHit;     // hit cries
@@ -180,21 +142,16 @@ struct AIVoice {
   float footStepVol = 0.5f;  // [0..1]
   float walkStepTime = 1;    // step interval walking [s, > 0]
   float runStepTime = 1;     // step interval running [s, > 0]
-  float stepInterval = 0;    // state: current interval [s]; -1 not stepping
 };
 
 struct AIRanges {
   float shootRange = 15;        // attack distance [m]
-  bool ForceAttackChase = false;  // state: never stop to attack in place (links)
-  bool CanAttack = true;        // state: attacks allowed (off during hits and jumps)
   float NewSRange = 3;          // attack distance against a target 2 m or more above or below [m]
   float rangedShootRange = 10;  // attack distance of a hybrid NPC's ranged mode [m]
   float attackRange = 30;       // detection range [m, > 0]
   float listenRange = 30;       // hearing range [m, >= 0]
   float shotDuration = 0;       // lower bound of the pause after an attack [s]
-  float attackRangeAmt = 30;    // state: effective detection range [m]
   float sneakRangeMod = 0.4f;   // detection factor for a crouched player [0..1]
-  float shootAngle = 3;         // state: facing tolerance for attacks [deg]
   float delayShootTime = 0.35f; // wind-up before the emitter fires [s]
   float eyeHeight = 0.4f;       // eye above the NPC's origin [m]
   bool drawDebugGizmos = false; // publish the debug shapes
@@ -207,9 +164,6 @@ struct AILinks {
   bool ClimbOnNavLink = false;      // handle "Climb" links (ladders)
   bool ClimbHumanOnNavLink = false; // handle "ClimbHuman" links
   bool JumpHumanOnNavLink = false;  // handle "JumpHuman" links
-  // state: link traversal in progress, one flag per kind
-  bool ClimbNativeExit = false, BlockJumpNavLink = false, ClimbExit = false, ClimbHumanExit = false,
-       JumpExit = false, JumpShortExit = false, WalkLinkExit = false, FlyLinkExit = false, SwimLinkExit = false;
   bool JumpOnNavLink = false;       // handle "Jump" links
   ClipName JumpSound;           // played at a jump
   bool IdleAnimBeforeJump = true;   // idle pose while waiting to jump
@@ -236,68 +190,125 @@ struct AIAttackAnims {
   ClipName HitSound;                 // hit cry
   bool HaveMultipleHitReaction = false;
   bool BlendTreeMultipleHitReaction = false;  // chosen by the float "Hits"
-  int HitIndex = -1;                     // state: last chosen hit reaction
   std::vector<int> HitStates;            // one entry per hit state (the count is used)
   std::vector<float> HitWaitTimes;       // duration of each hit reaction [s]
 };
 
 struct AIRestore {
-  float newRun = 0;   // running speed to restore [m/s]; copied from runSpeed at spawn
-  float newWalk = 0;  // walking speed to restore [m/s]
-  float waitTime = 1; // length of the current hit reaction [s]
-  float NewSRangeBackup = 0, shootRangebackup = 0, rangedShootRangebackup = 0;  // state [m]
-  bool HitVoid = true;    // state: hit reactions allowed
-  bool IsOnHit = false;   // a hit reaction runs; the emitter holds fire
-  float DelayForJump = 0.5f;  // state: wait before a "Jump" link jump [s]
-  bool ToggleAnimControllerNew = true;  // state: which controller ChangeAnimController sets next
-  bool BlockWalkAnim = false;  // state: no walk animation during a jump
+  float waitTime = 1;  // length of a hit reaction [s]; multiple reactions set it from HitWaitTimes
 };
 
 struct AIGeneratedRoute {
-  ObjectRef NewWayPointGroup, ChildNewWayPointGroup;  // state
   bool RandomPatrol = false;       // generate a random route around the spawn point
-  bool BlockRandomPatrol = false;  // state: the route was generated
-  ObjectRef waypointTemplate;      // state: cloned for each generated waypoint
   int numberOfChildren = 5;        // generated waypoints [count, >= 0]
   float radius = 5;                // radius of the generated route [m, > 0]
   eng::Ref<WaypointGroup> OtherWaypointGroup;  // the route ChangeWayPoint switches to
 };
 
 struct AIControl {
-  bool stopped = false;      // state: StopAI / StopResumeAI
-  bool PlayerTarget = true;  // state: OnAttack / OnStopAttack alternation
   eng::SceneEvent OnAttack;          // a move is ordered to the player's exact position
   eng::SceneEvent OnStopAttack;      // any other move
   eng::SceneEvent OnPatrolComplete;  // a patrolOnce route ended
 };
 
 struct AIEngagement {
+  uint32_t AiSearchMask = 0xFFD02C01u;  // layers 0, 10, 11, 13, 20 and 22..31
+
   bool HaveEscapeBehavior = false;   // retreat when surrounded
   float surroundedCheckRadius = 2;   // [m]
   int surroundedThreshold = 3;       // hostile colliders that count as surrounded
   float retreatCooldown = 5;         // [s]
-  float lastRetreatTime = 0;         // state [s]
-  bool isRetreating = false;         // state
   bool NeutralBehavior = false;      // perceives nothing and is never a target
   bool HybridAttack = false;         // switch between a melee and a ranged emitter
   float hybridSwitchChance = 0.35f;  // [0..1]
   float hybridSwitchDelay = 2;       // [s]
   eng::Ref<NPCAttack> meleeAttackComponent, rangedAttackComponent;
-  float nextHybridSwitchTime = 0;    // state [s]
-  bool usingRangedMode = false;      // state
-  bool RangedAttackActive = false;   // state: ranged emitter in use
   bool canStrafe = false;            // strafe around the target
   float strafeMinDistance = 5;       // [m]
   float strafeMaxDistance = 12;      // [m]
   float strafeSpeed = 3;             // [m/s]
   float strafeChangeTime = 2;        // time between strafe decisions [s]
   float strafeChance = 0.5f;         // [0..1]
-  float nextStrafeTime = 0;          // state [s]
-  int strafeDir = 1;                 // state: +1 or -1
-  bool isStrafing = false;           // state
 };
 
-struct AITargetState {
+// The working state of an NPC: written by its behaviour, never by scene
+// files (it is not registered), and reset when the NPC is activated, so a
+// reused or re-enabled NPC starts as a fresh one.
+struct AIState {
+  // -- AIWiring
+  ObjectRef playerObj;        // the player's root object (from the registry)
+  ObjectRef playerTransform;  // the player's transform
+  ObjectRef NPCMgrObj;        // the object named "NPC Manager"
+  eng::Ref<NPCAttack> NPCAttackComponent;            // the emitter attacks fire
+  eng::Ref<CharacterDamage> CharacterDamageComponent;
+  eng::Ref<NPCRegistry> NPCRegistryComponent;
+  eng::Ref<AI> TargetAIComponent;  // the targeted NPC's AI; none when the target is the player
+  eng::Ref<eng::NavAgent> agent;
+  std::vector<eng::Ref<eng::Collider>> colliders;  // every collider of the NPC's hierarchy
+  bool collisionState = false;  // NPC/player collisions have been set up
+  eng::Ref<eng::AnimParams> AnimStateMachine;  // the one on objectWithAnims
+  // -- AIMotion
+  float speedAmt = 1;   // speed asked for the current move [m/s]
+  float lastRunTime = 0;  // when following last switched to running [s]
+  float yawAmt = 0;     // current model yaw [deg]
+  bool playerAttacked = false;      // the player has hurt this NPC
+  float attackedTime = -16;  // time of the last damage [s]; -16 is long ago
+  ObjectRef myTransform;     // own transform
+  eng::Vec3 upVec = eng::Vec3::up();  // eye offset direction
+  // -- AIOrders
+  ObjectRef curWayPoint;      // the waypoint being approached
+  bool animInit = false;         // the loop's next wait is one frame
+  bool animInitialized = false;  // animInit was granted once
+  float commandedTime = 0;    // last follow/stay toggle [s]
+  float talkedTime = 0;       // last use counted toward the joke [s]
+  bool countBackwards = false;  // route direction
+  eng::Vec3 startPosition;    // home or ordered position
+  float spawnTime = 0;        // end of the spawn routine [s]; perception starts 1 s later
+  // -- AIVoice
+  float jokePlaying = 0;   // start of the last joke [s]
+  int jokeCount = 0;       // rapid uses counted
+  float lastTauntTime = 0;  // [s]
+  float lastPatrolTime = 0;  // [s]
+  float laststandTime = 0;   // [s]
+  bool alertTaunt = false;   // the alert was said in this engagement
+  float stepInterval = 0;    // current interval [s]; -1 not stepping
+  // -- AIRanges
+  bool ForceAttackChase = false;  // never stop to attack in place (links)
+  bool CanAttack = true;        // attacks allowed (off during hits and jumps)
+  float attackRangeAmt = 30;    // effective detection range [m]
+  float shootAngle = 3;         // facing tolerance for attacks [deg]
+  // -- AILinks
+  // link traversal in progress, one flag per kind
+  bool ClimbNativeExit = false, BlockJumpNavLink = false, ClimbExit = false, ClimbHumanExit = false,
+       JumpExit = false, JumpShortExit = false, WalkLinkExit = false, FlyLinkExit = false, SwimLinkExit = false;
+  // -- AIAttackAnims
+  int HitIndex = -1;                     // last chosen hit reaction
+  // -- AIRestore
+  float newRun = 0;   // running speed to restore [m/s]; copied from runSpeed at spawn
+  float newWalk = 0;  // walking speed to restore [m/s]
+  float NewSRangeBackup = 0, shootRangebackup = 0, rangedShootRangebackup = 0;  // [m]
+  bool HitVoid = true;    // hit reactions allowed
+  bool IsOnHit = false;   // a hit reaction runs; the emitter holds fire
+  float DelayForJump = 0.5f;  // wait before a "Jump" link jump [s]
+  bool ToggleAnimControllerNew = true;  // which controller ChangeAnimController sets next
+  bool BlockWalkAnim = false;  // no walk animation during a jump
+  // -- AIGeneratedRoute
+  ObjectRef NewWayPointGroup, ChildNewWayPointGroup;
+  bool BlockRandomPatrol = false;  // the route was generated
+  ObjectRef waypointTemplate;      // cloned for each generated waypoint
+  // -- AIControl
+  bool stopped = false;      // StopAI / StopResumeAI
+  bool PlayerTarget = true;  // OnAttack / OnStopAttack alternation
+  // -- AIEngagement
+  float lastRetreatTime = 0;         // [s]
+  bool isRetreating = false;
+  float nextHybridSwitchTime = 0;    // [s]
+  bool usingRangedMode = false;
+  bool RangedAttackActive = false;   // ranged emitter in use
+  float nextStrafeTime = 0;          // [s]
+  int strafeDir = 1;                 // +1 or -1
+  bool isStrafing = false;
+  // -- target tracking and the sight test's results
   ObjectRef target;             // the player, its lean object, or another NPC
   bool targetVisible = false;   // result of the last sight test
   eng::Vec3 targetPos;          // target's eye point at the last sight test
@@ -318,7 +329,6 @@ struct AITargetState {
   bool heardTarget = false;     // an attacking NPC target was heard
   bool damaged = false;         // retaliation in force
   uint32_t searchMask = 0;      // layers the sight rays test (from AiSearchMask)
-  uint32_t AiSearchMask = 0xFFD02C01u;  // layers 0, 10, 11, 13, 20 and 22..31
   AIRayHit attackHit;           // the sight ray's hit on the target, last success
 };
 

@@ -17,9 +17,9 @@ void AISwim::ActivateSwim() {
   for (auto& ref : AIList) {
     AI* ai = ref.get();
     if (!ai) continue;
-    if (auto* m = ai->AnimStateMachine.get(); m && !ai->AnimControllerSwim.empty())
+    if (auto* m = ai->state.AnimStateMachine.get(); m && !ai->AnimControllerSwim.empty())
       m->setController(ai->AnimControllerSwim);
-    if (auto* a = ai->agent.get()) a->speed = ai->runSpeed;
+    if (auto* a = ai->state.agent.get()) a->speed = ai->runSpeed;
     ai->runSpeed = ai->RunSwimSpeed;
     ai->walkSpeed = ai->WalkSwimSpeed;
     ai->shootRange = ai->NewSRange = NewSRangeBackup;

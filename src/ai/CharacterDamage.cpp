@@ -56,7 +56,7 @@ void CharacterDamage::ApplyDamage(float damage, eng::Vec3 attackDir, eng::Vec3 a
   attackerPos2 = attackerPos;
   explosionCheck = isExplosion;
   if (ai) {
-    ai->attackedTime = time().time();
+    ai->state.attackedTime = time().time();
     if (IncreaseListenRangeIfAttacked) ai->listenRange = ListenRangeIfAttacked;
   }
   if (hitPoints > 0) return;
@@ -98,7 +98,7 @@ void CharacterDamage::CopyTransformsRecurse(eng::SceneObject* src, eng::SceneObj
 
 eng::Routine CharacterDamage::Damaged() {
   co_await eng::waitSeconds(10.0f);
-  if (AI* ai = AIComponent.get()) ai->damaged = false;
+  if (AI* ai = AIComponent.get()) ai->state.damaged = false;
 }
 
 eng::Routine CharacterDamage::ActiveVoid(float seconds) {

@@ -30,7 +30,7 @@ void LocationDamage::onEnable() {
 void LocationDamage::ApplyDamage(float damage, eng::Vec3 attackDir, eng::Vec3 attackerPos,
                                  eng::Ref<eng::SceneObject> attacker, bool isPlayer, bool isExplosion) {
   AI* ai = AIComponent.get();
-  CharacterDamage* cd = ai ? ai->CharacterDamageComponent.get() : nullptr;
+  CharacterDamage* cd = ai ? ai->state.CharacterDamageComponent.get() : nullptr;
   if (!cd) {
     eng::log::error(
         "<color=red>LocationDamage:</color> NPC body part hit without reference to its main AI script component, "

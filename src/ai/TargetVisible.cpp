@@ -11,7 +11,7 @@ ENG_COMPONENT(TargetVisible) {
 }
 
 void TargetVisible::update() {
-  if (AI* ai = AIComponent.get(); ai && ai->targetVisible) OnTargetVisible.invoke();
+  if (AI* ai = AIComponent.get(); ai && ai->state.targetVisible) OnTargetVisible.invoke();
 }
 
 }  // namespace game

@@ -17,8 +17,9 @@
 #include "player/Ironsights.h"
 #include "player/LevelLoadFade.h"
 #include "player/MainMenu.h"
-#include "player/NPCRegistry.h"
-#include "player/PlayerAudio.h"
+#include "ai/NPCRegistry.h"
+#include "player/PlayerViewPublisher.h"
+#include "audio/AudioHooks.h"
 #include "player/PlayerCharacter.h"
 #include "player/PlayerHud.h"
 #include "player/PlayerLevelHooks.h"
@@ -130,7 +131,11 @@ void FPSPlayer::link() {
   if (auto* pw = PlayerWeaponsComponent.get()) WeaponBehaviorComponent = pw->CurrentWeaponBehaviorComponent;
 }
 
-void FPSPlayer::awake() { initialFixedTime_ = time().fixedDeltaTime(); }
+void FPSPlayer::awake() {
+  initialFixedTime_ = time().fixedDeltaTime();
+  PlayerViewPublisher& view = PlayerViewPublisher::install(runtime());
+  if (!view.playerObj) view.playerObj = &object();
+}
 
 void FPSPlayer::onEnable() {
   if (auto* h = runtime().service<PlayerLevelHooks>(); h && h->enabled) h->enabled(*this);

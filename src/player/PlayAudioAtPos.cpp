@@ -2,7 +2,7 @@
 
 #include "platform/scene/Reflection.h"
 #include "platform/scene/SceneComponent.h"
-#include "player/PlayerAudio.h"
+#include "audio/AudioHooks.h"
 
 namespace game {
 

@@ -13,7 +13,8 @@
 #include "player/FPSPlayer.h"
 #include "player/Ironsights.h"
 #include "player/InputControl.h"
-#include "player/PlayerAudio.h"
+#include "audio/AudioHooks.h"
+#include "player/PlayerViewPublisher.h"
 #include "player/SmoothMouseLook.h"
 #include "weapons/WeaponBehavior.h"
 
@@ -68,7 +69,11 @@ ENG_COMPONENT(PlayerMotor) {
 
 // ---- links ----------------------------------------------------------------
 
-void PlayerMotor::awake() { link(); }
+void PlayerMotor::awake() {
+  link();
+  PlayerViewPublisher& view = PlayerViewPublisher::install(runtime());
+  if (!view.playerObj) view.playerObj = &object();
+}
 
 void PlayerMotor::link() {
   if (!capsule) capsule = object().getComponent<CharacterController>();

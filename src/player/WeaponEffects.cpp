@@ -6,7 +6,7 @@
 #include "platform/scene/Reflection.h"
 #include "platform/scene/Runtime.h"
 #include "player/ObjectPool.h"
-#include "player/PlayerAudio.h"
+#include "audio/AudioHooks.h"
 
 namespace game {
 

@@ -30,8 +30,8 @@ TEST_F(Engagement, ASeenPlayerIsChasedAndAttackedInRange) {
   EXPECT_EQ(running(ai, "StandWatch"), 1) << "the guard loop waits for the engagement";
   ASSERT_TRUE(runUntil([&] { return ai->attacksFired() > 0; }, 6)) << "never attacked";
   EXPECT_LT(flat(ai->object().position(), player_->position()), 6.5f) << "it closed in first";
-  EXPECT_LE(ai->attackTime, now() + 2);
-  EXPECT_EQ(ai->AnimStateMachine->triggerCount("Attack"), ai->attacksFired());
+  EXPECT_LE(ai->state.attackTime, now() + 2);
+  EXPECT_EQ(ai->state.AnimStateMachine->triggerCount("Attack"), ai->attacksFired());
 }
 
 TEST_F(Engagement, ALostTargetIsSearchedForSixSecondsThenGivenUp) {
@@ -47,9 +47,9 @@ TEST_F(Engagement, ALostTargetIsSearchedForSixSecondsThenGivenUp) {
   simulate(4);
   EXPECT_EQ(running(ai, "AttackTarget"), 1) << "still searching";
   ASSERT_TRUE(runUntil([&] { return running(ai, "AttackTarget") == 0; }, 5));
-  EXPECT_FALSE(ai->target);
-  EXPECT_FALSE(ai->heardPlayer);
-  EXPECT_FALSE(ai->alertTaunt);
+  EXPECT_FALSE(ai->state.target);
+  EXPECT_FALSE(ai->state.heardPlayer);
+  EXPECT_FALSE(ai->state.alertTaunt);
   EXPECT_EQ(running(ai, "StandWatch"), 1) << "back on guard";
 }
 
@@ -58,28 +58,28 @@ TEST_F(Engagement, AHunterOnAnNpcTurnsToThePlayerAndForgetsTheNpc) {
   AI* ai = npc("Hunter", {0, 0, 0}, [](AI& a) { a.huntPlayer = true; });
   simulate(0.3);
   simulate(1);  // past the attack loop's wait in the level's first second
-  ai->target = &other->object();
-  ai->TargetAIComponent = other;
+  ai->state.target = &other->object();
+  ai->state.TargetAIComponent = other;
   simulate(2);  // the next pass, once any attack under way is over
-  EXPECT_EQ(ai->target.get(), player_);
-  EXPECT_FALSE(ai->TargetAIComponent);
+  EXPECT_EQ(ai->state.target.get(), player_);
+  EXPECT_FALSE(ai->state.TargetAIComponent);
 }
 
 TEST_F(Engagement, AHitReactionHoldsTheNpcThenRecovers) {
   AI* ai = npc("Hit", {0, 0, 0}, [](AI& a) { a.waitTime = 0.5f; });
   simulate(0.3);
   ai->HitReaction();
-  EXPECT_TRUE(ai->IsOnHit);
-  EXPECT_FALSE(ai->CanAttack);
+  EXPECT_TRUE(ai->state.IsOnHit);
+  EXPECT_FALSE(ai->state.CanAttack);
   EXPECT_FLOAT_EQ(ai->runSpeed, 0);
-  EXPECT_TRUE(ai->AnimStateMachine->GetBool("Hit"));
+  EXPECT_TRUE(ai->state.AnimStateMachine->GetBool("Hit"));
   simulate(0.6);
-  EXPECT_FALSE(ai->IsOnHit);
-  EXPECT_TRUE(ai->CanAttack);
-  EXPECT_FLOAT_EQ(ai->runSpeed, ai->newRun);
-  EXPECT_FALSE(ai->AnimStateMachine->GetBool("Hit"));
+  EXPECT_FALSE(ai->state.IsOnHit);
+  EXPECT_TRUE(ai->state.CanAttack);
+  EXPECT_FLOAT_EQ(ai->runSpeed, ai->state.newRun);
+  EXPECT_FALSE(ai->state.AnimStateMachine->GetBool("Hit"));
   // No reaction while a jump or climb has them off.
-  ai->HitVoid = false;
+  ai->state.HitVoid = false;
   ai->HitReaction();
-  EXPECT_FALSE(ai->IsOnHit);
+  EXPECT_FALSE(ai->state.IsOnHit);
 }

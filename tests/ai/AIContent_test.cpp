@@ -70,9 +70,9 @@ TEST_F(Content_, EachNpcPrefabSpawnsAsItsKind) {
     EXPECT_NE(ai->objectWithAnims.get(), &ai->object()) << "a model child the yaw turns";
     EXPECT_EQ(running(ai, "UpdateModelYaw"), 1);
     EXPECT_EQ(running(ai, "PlayFootSteps"), 1);
-    EXPECT_EQ(ai->colliders.size(), 1u);
-    EXPECT_TRUE(ai->CharacterDamageComponent);
-    EXPECT_TRUE(ai->NPCAttackComponent);
+    EXPECT_EQ(ai->state.colliders.size(), 1u);
+    EXPECT_TRUE(ai->state.CharacterDamageComponent);
+    EXPECT_TRUE(ai->state.NPCAttackComponent);
   }
   EXPECT_EQ(log().countLevel(LogLevel::Error), 0) << log().dump();
 }

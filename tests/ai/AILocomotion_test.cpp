@@ -52,7 +52,7 @@ TEST_F(Locomotion, AreaMaskFollowsTheLinkFlags) {
   }
   simulate(0.3);
   ai->JumpOnNavLink = false;
-  EXPECT_EQ(ai->agent->areaMask, uint32_t(ai->BuildAreaMask())) << "the spawn routine gave it to the agent";
+  EXPECT_EQ(ai->state.agent->areaMask, uint32_t(ai->BuildAreaMask())) << "the spawn routine gave it to the agent";
 }
 
 TEST_F(Locomotion, NoMoveDuringAHitReactionOrAnAttack) {
@@ -61,19 +61,19 @@ TEST_F(Locomotion, NoMoveDuringAHitReactionOrAnAttack) {
   simulate(0.3);
   ai->stopAllRoutines();
   ai->TravelToPoint({5, 0, 5});
-  const Vec3 first = ai->agent->destination();
+  const Vec3 first = ai->state.agent->destination();
   ASSERT_LT(flat(first, {5, 0, 5}), 0.1f);
 
-  ai->IsOnHit = true;
+  ai->state.IsOnHit = true;
   ai->TravelToPoint({-5, 0, 5});
-  EXPECT_EQ(ai->agent->destination(), first);
-  ai->IsOnHit = false;
-  ai->attackFinished = false;
+  EXPECT_EQ(ai->state.agent->destination(), first);
+  ai->state.IsOnHit = false;
+  ai->state.attackFinished = false;
   ai->TravelToPoint({-5, 0, 5});
-  EXPECT_EQ(ai->agent->destination(), first);
-  ai->attackFinished = true;
+  EXPECT_EQ(ai->state.agent->destination(), first);
+  ai->state.attackFinished = true;
   ai->TravelToPoint({-5, 0, 5});
-  EXPECT_LT(flat(ai->agent->destination(), {-5, 0, 5}), 0.1f);
+  EXPECT_LT(flat(ai->state.agent->destination(), {-5, 0, 5}), 0.1f);
 }
 
 TEST_F(Locomotion, MovesToThePlayerAlternateTheAttackEvents) {
@@ -103,22 +103,22 @@ TEST_F(Locomotion, GaitAndFootstepsFollowTheRequestedSpeed) {
   simulate(0.3);
   ai->stopAllRoutines();
   ai->startRoutine("PlayFootSteps", ai->PlayFootSteps());
-  AnimParams* anim = ai->AnimStateMachine.get();
-  ai->speedAmt = ai->walkSpeed;
+  AnimParams* anim = ai->state.AnimStateMachine.get();
+  ai->state.speedAmt = ai->walkSpeed;
   ai->TravelToPoint({0, 0, 20});
   EXPECT_EQ(anim->GetInteger("AnimState"), 1);
-  EXPECT_FLOAT_EQ(ai->stepInterval, 0.5f);
+  EXPECT_FLOAT_EQ(ai->state.stepInterval, 0.5f);
   const int before = ai->footstepsFx->oneShotCount();
   simulate(2);
   EXPECT_NEAR(ai->footstepsFx->oneShotCount() - before, 4, 1);
-  ai->speedAmt = ai->runSpeed;
+  ai->state.speedAmt = ai->runSpeed;
   ai->TravelToPoint({0, 0, 20});
   EXPECT_EQ(anim->GetInteger("AnimState"), 2);
-  EXPECT_FLOAT_EQ(ai->stepInterval, 0.25f);
+  EXPECT_FLOAT_EQ(ai->state.stepInterval, 0.25f);
   ai->Halt();
   EXPECT_EQ(anim->GetInteger("AnimState"), 0);
-  EXPECT_FLOAT_EQ(ai->stepInterval, -1);
-  EXPECT_TRUE(ai->agent->isStopped);
+  EXPECT_FLOAT_EQ(ai->state.stepInterval, -1);
+  EXPECT_TRUE(ai->state.agent->isStopped);
   const int stopped = ai->footstepsFx->oneShotCount();
   simulate(1);
   EXPECT_EQ(ai->footstepsFx->oneShotCount(), stopped);
@@ -134,15 +134,15 @@ TEST_F(Locomotion, TheModelTurnsToItsMovingYawAtHalfATurnASecond) {
   simulate(0.3);
   ai->stopRoutine("StandWatch");  // its halts would set the interval back
   SceneObject* model = ai->objectWithAnims.get();
-  ai->stepInterval = 1;
+  ai->state.stepInterval = 1;
   simulate(0.25);
-  EXPECT_NEAR(ai->yawAmt, 45, 4);
+  EXPECT_NEAR(ai->state.yawAmt, 45, 4);
   simulate(0.5);
-  EXPECT_FLOAT_EQ(ai->yawAmt, 90);
+  EXPECT_FLOAT_EQ(ai->state.yawAmt, 90);
   EXPECT_NEAR(model->localEulerAngles().y, 90, 0.01f);
-  ai->stepInterval = -1;
+  ai->state.stepInterval = -1;
   simulate(0.6);
-  EXPECT_FLOAT_EQ(ai->yawAmt, 0);
+  EXPECT_FLOAT_EQ(ai->state.yawAmt, 0);
 }
 
 TEST_F(Locomotion, TurningFacesThePointAndEndsAtOnceOnAnAxisLine) {
@@ -152,29 +152,29 @@ TEST_F(Locomotion, TurningFacesThePointAndEndsAtOnceOnAnAxisLine) {
   ai->stopAllRoutines();
   const Vec3 at = ai->object().position();
   ai->startRoutine("RotateTowards", ai->RotateTowards(at + Vec3{10, 0, 10}, 20, 2, false));
-  EXPECT_TRUE(ai->turning);
+  EXPECT_TRUE(ai->state.turning);
   simulate(1);
   EXPECT_NEAR(ai->object().eulerAngles().y, 45, 1);
-  EXPECT_TRUE(ai->turning);
+  EXPECT_TRUE(ai->state.turning);
   simulate(1.1);
-  EXPECT_FALSE(ai->turning) << "the turn timer ran out";
+  EXPECT_FALSE(ai->state.turning) << "the turn timer ran out";
   // Exactly on the NPC's z line: the turn ends before it starts.
   ai->startRoutine("RotateTowards", ai->RotateTowards(at + Vec3{0, 0, -10}, 20, 2, false));
-  EXPECT_FALSE(ai->turning);
+  EXPECT_FALSE(ai->state.turning);
   EXPECT_EQ(running(ai, "RotateTowards"), 0);
   EXPECT_NEAR(ai->object().eulerAngles().y, 45, 1);
   // A cancelled turn clears both flags; so does one stopped from outside.
   ai->startRoutine("RotateTowards", ai->RotateTowards(at + Vec3{-10, 0, 3}, 1, 2, false));
   step();
-  ai->cancelRotate = true;
+  ai->state.cancelRotate = true;
   step(2);
-  EXPECT_FALSE(ai->turning);
-  EXPECT_FALSE(ai->cancelRotate);
+  EXPECT_FALSE(ai->state.turning);
+  EXPECT_FALSE(ai->state.cancelRotate);
   ai->startRoutine("RotateTowards", ai->RotateTowards(at + Vec3{-10, 0, 3}, 1, 2, false));
   step();
-  ASSERT_TRUE(ai->turning);
+  ASSERT_TRUE(ai->state.turning);
   ai->stopRoutine("RotateTowards");
-  EXPECT_FALSE(ai->turning);
+  EXPECT_FALSE(ai->state.turning);
 }
 
 namespace {
@@ -214,12 +214,12 @@ TEST_P(JumpLink, TheJumpWaitsThenLastsByTheLinkLength) {
     a.waypointGroup = group;
     a.runSpeed = a.walkSpeed = 3;
   });
-  AnimParams* anim = ai->AnimStateMachine.get();
+  AnimParams* anim = ai->state.AnimStateMachine.get();
   double blocked = -1, jumped = -1, landed = -1;
   runUntil(
       [&] {
         const double t = rt().time().now();
-        if (blocked < 0 && ai->BlockJumpNavLink) blocked = t;
+        if (blocked < 0 && ai->state.BlockJumpNavLink) blocked = t;
         if (jumped < 0 && anim->GetBool("Jump")) jumped = t;
         if (jumped >= 0 && landed < 0 && !anim->GetBool("Jump")) landed = t;
         return landed >= 0;
@@ -228,15 +228,15 @@ TEST_P(JumpLink, TheJumpWaitsThenLastsByTheLinkLength) {
   ASSERT_GE(blocked, 0) << "never reached the link";
   ASSERT_GE(landed, 0) << "never landed";
   EXPECT_FLOAT_EQ(ai->JumpTimeOnLink, c.jumpTime);
-  EXPECT_NEAR(jumped - blocked, ai->DelayForJump, frameSeconds * 1.5);
+  EXPECT_NEAR(jumped - blocked, ai->state.DelayForJump, frameSeconds * 1.5);
   EXPECT_NEAR(landed - jumped, c.jumpTime, frameSeconds * 1.5);
-  EXPECT_FALSE(ai->BlockJumpNavLink);
-  EXPECT_FLOAT_EQ(ai->runSpeed, ai->newRun) << "speeds are restored";
+  EXPECT_FALSE(ai->state.BlockJumpNavLink);
+  EXPECT_FLOAT_EQ(ai->runSpeed, ai->state.newRun) << "speeds are restored";
   ASSERT_TRUE(runUntil([&] { return ai->object().position().z > c.length / 2; }, 6));
   simulate(1);
-  EXPECT_FALSE(ai->JumpExit);
-  EXPECT_FALSE(ai->ForceAttackChase);
-  EXPECT_TRUE(ai->CanAttack);
+  EXPECT_FALSE(ai->state.JumpExit);
+  EXPECT_FALSE(ai->state.ForceAttackChase);
+  EXPECT_TRUE(ai->state.CanAttack);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, JumpLink, ::testing::Values(JumpCase{5, 1}, JumpCase{7, 1.25f}, JumpCase{9, 1.5f}),
@@ -249,7 +249,7 @@ TEST_F(GapLevel, WithoutTheJumpFlagTheLinkIsNotTaken) {
   WaypointGroup* group = route("Across", {{0, 0, 9}});
   AI* ai = npc("Walker", {0, 0, -9}, [&](AI& a) { a.waypointGroup = group; });
   simulate(4);
-  EXPECT_FALSE(ai->BlockJumpNavLink);
+  EXPECT_FALSE(ai->state.BlockJumpNavLink);
   EXPECT_LT(ai->object().position().z, -1.5f);
 }
 
@@ -273,9 +273,9 @@ TEST_F(Locomotion, ALadderTakesItsClimberAndLetsAVanishedOneGo) {
   ASSERT_TRUE(runUntil([&] { return ladder->Climbing; }, 10)) << "never climbed";
   EXPECT_EQ(ladder->NPC.get(), &ai->object());
   EXPECT_TRUE(ladder->AgentAssigned);
-  EXPECT_TRUE(ai->ClimbExit);
-  EXPECT_FALSE(ai->CanAttack);
-  EXPECT_TRUE(ai->AnimStateMachine->GetBool("Climb"));
+  EXPECT_TRUE(ai->state.ClimbExit);
+  EXPECT_FALSE(ai->state.CanAttack);
+  EXPECT_TRUE(ai->state.AnimStateMachine->GetBool("Climb"));
   // The climber is killed off mid-climb.
   rt().destroy(&ai->object());
   step(2);
@@ -300,8 +300,8 @@ TEST_F(Locomotion, SwimmingSwitchesAGroupToWaterSpeeds) {
     EXPECT_FLOAT_EQ(ai->shootRange, 3);
     EXPECT_FLOAT_EQ(ai->NewSRange, 3);
   }
-  EXPECT_EQ(a->AnimStateMachine->controller, "swim");
-  EXPECT_EQ(b->AnimStateMachine->controllerChanges(), 0);
+  EXPECT_EQ(a->state.AnimStateMachine->controller, "swim");
+  EXPECT_EQ(b->state.AnimStateMachine->controllerChanges(), 0);
 }
 
 TEST_F(Locomotion, TheDebugPictureShowsSightAndReach) {
@@ -310,7 +310,7 @@ TEST_F(Locomotion, TheDebugPictureShowsSightAndReach) {
   simulate(0.3);
   EXPECT_TRUE(ai->debugShapes().empty()) << "only while asked for";
   ai->drawDebugGizmos = true;
-  ai->lastVisibleTargetPosition = {0, 0.4f, 10};
+  ai->state.lastVisibleTargetPosition = {0, 0.4f, 10};
   std::vector<AIDebugShape> shapes = ai->debugShapes();
   ASSERT_EQ(shapes.size(), 7u);  // no target: no line to its eye
   EXPECT_EQ(shapes[0].color, (Color4{1, 0.92156863f, 0.015686275f, 1}));
@@ -319,7 +319,7 @@ TEST_F(Locomotion, TheDebugPictureShowsSightAndReach) {
   wall({0, 1, 5}, {2, 3, 0.5f});
   shapes = ai->debugShapes();
   EXPECT_EQ(shapes[2].color, (Color4{1, 0, 0, 1})) << "red when something is in the way";
-  ai->target = player_;
+  ai->state.target = player_;
   EXPECT_EQ(ai->debugShapes().size(), 8u);
 }
 
@@ -331,21 +331,21 @@ TEST_F(Locomotion, StrafingStepsSidewaysWithinItsDistances) {
   });
   simulate(0.3);
   ai->stopAllRoutines();
-  ai->target = player_;
+  ai->state.target = player_;
   player_->setPosition({1, 0, 8});
   ASSERT_TRUE(ai->HandleStrafe(8));
-  EXPECT_TRUE(ai->isStrafing);
-  EXPECT_TRUE(ai->AnimStateMachine->GetBool("Strafe"));
-  EXPECT_FLOAT_EQ(ai->AnimStateMachine->GetFloat("StrafeDir"), float(ai->strafeDir));
-  EXPECT_FLOAT_EQ(ai->agent->speed, ai->strafeSpeed);
+  EXPECT_TRUE(ai->state.isStrafing);
+  EXPECT_TRUE(ai->state.AnimStateMachine->GetBool("Strafe"));
+  EXPECT_FLOAT_EQ(ai->state.AnimStateMachine->GetFloat("StrafeDir"), float(ai->state.strafeDir));
+  EXPECT_FLOAT_EQ(ai->state.agent->speed, ai->strafeSpeed);
   // Three metres to the side of the line to the target.
-  const Vec3 to = ai->agent->destination();
+  const Vec3 to = ai->state.agent->destination();
   const Vec3 d = Vec3{1, 0, 8}.normalized();
   EXPECT_NEAR(std::fabs(Vec3::dot(to, {d.z, 0, -d.x})), 3, 0.3f);
   EXPECT_NEAR(Vec3::dot(to, d), 0, 0.3f);
   EXPECT_EQ(running(ai, "RotateTowards"), 1);
   // Too close to strafe: it stops strafing.
   EXPECT_FALSE(ai->HandleStrafe(3));
-  EXPECT_FALSE(ai->isStrafing);
-  EXPECT_FALSE(ai->AnimStateMachine->GetBool("Strafe"));
+  EXPECT_FALSE(ai->state.isStrafing);
+  EXPECT_FALSE(ai->state.AnimStateMachine->GetBool("Strafe"));
 }

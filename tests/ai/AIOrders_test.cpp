@@ -53,11 +53,11 @@ TEST_F(Orders, AFollowerWalksWhenCloseRunsWhenFarAndHaltsBesideThePlayer) {
     SCOPED_TRACE(testing::Message() << "player " << c.distance << " m away");
     AI* ai = follower({float(c.distance) * 3, 0, 0});
     // Past the 2 s a run keeps its gait, so each case stands on its own.
-    ai->lastRunTime = -16;
+    ai->state.lastRunTime = -16;
     lead(ai, {0, 0, c.distance}, 0.7);
-    EXPECT_FLOAT_EQ(ai->speedAmt, c.speed);
-    EXPECT_EQ(ai->agent->isStopped, !c.moving);
-    EXPECT_EQ(ai->AnimStateMachine->GetInteger("AnimState"), c.moving ? (c.speed > 1 ? 2 : 1) : 0);
+    EXPECT_FLOAT_EQ(ai->state.speedAmt, c.speed);
+    EXPECT_EQ(ai->state.agent->isStopped, !c.moving);
+    EXPECT_EQ(ai->state.AnimStateMachine->GetInteger("AnimState"), c.moving ? (c.speed > 1 ? 2 : 1) : 0);
     rt().destroy(&ai->object());
     step();
   }
@@ -66,19 +66,19 @@ TEST_F(Orders, AFollowerWalksWhenCloseRunsWhenFarAndHaltsBesideThePlayer) {
 TEST_F(Orders, AFollowerKeepsRunningForTwoSecondsAfterItLastChoseTo) {
   AI* ai = follower();
   lead(ai, {0, 0, 7}, 0.7);
-  ASSERT_FLOAT_EQ(ai->speedAmt, 6);
-  const float ranAt = ai->lastRunTime;
+  ASSERT_FLOAT_EQ(ai->state.speedAmt, 6);
+  const float ranAt = ai->state.lastRunTime;
   // Close again: still running until 2 s after the last run choice.
   runUntil(
       [&] {
         player_->setPosition(ai->object().position() + Vec3{0, 0, 4});
         if (now() < ranAt + 2) {
-          EXPECT_FLOAT_EQ(ai->speedAmt, 6) << "at " << now() - ranAt << " s";
+          EXPECT_FLOAT_EQ(ai->state.speedAmt, 6) << "at " << now() - ranAt << " s";
         }
         return now() > ranAt + 2.4f;
       },
       3);
-  EXPECT_FLOAT_EQ(ai->speedAmt, 1);
+  EXPECT_FLOAT_EQ(ai->state.speedAmt, 1);
 }
 
 TEST_F(Orders, AFollowerToldToStayGuardsWhereItStood) {
@@ -90,7 +90,7 @@ TEST_F(Orders, AFollowerToldToStayGuardsWhereItStood) {
   const Vec3 stoodAt = ai->object().position();
   ai->CommandNPC();
   EXPECT_FALSE(ai->followPlayer);
-  EXPECT_EQ(ai->startPosition, stoodAt);
+  EXPECT_EQ(ai->state.startPosition, stoodAt);
   simulate(1);
   EXPECT_LT(flat(ai->object().position(), stoodAt), 0.6f);
 }
@@ -111,7 +111,7 @@ TEST_F(Orders, CommandsSayTheirLinesAndRapidUsesEndInTheJoke) {
   ai->CommandNPC();
   EXPECT_TRUE(ai->followPlayer);
   EXPECT_EQ(voice->clip->name(), "npc/follow");
-  EXPECT_EQ(ai->jokeCount, 1);
+  EXPECT_EQ(ai->state.jokeCount, 1);
 
   // 33 more uses, each about 0.1 s after the last: counted toward the joke;
   // follow and stay still toggle at most every half second.
@@ -126,13 +126,13 @@ TEST_F(Orders, CommandsSayTheirLinesAndRapidUsesEndInTheJoke) {
       following = ai->followPlayer;
     }
     if (use <= 33) {
-      EXPECT_EQ(ai->jokeCount, use);
+      EXPECT_EQ(ai->state.jokeCount, use);
       EXPECT_NE(voice->clip->name(), "npc/joke") << "use " << use;
     }
   }
   // The 34th rapid use (jokeActivate 33) plays the joke and starts over.
   EXPECT_EQ(voice->clip->name(), "npc/joke");
-  EXPECT_EQ(ai->jokeCount, 0);
+  EXPECT_EQ(ai->state.jokeCount, 0);
 
   // While the joke plays, a command toggles but says nothing.
   simulate(0.7);
@@ -167,10 +167,10 @@ TEST_F(Orders, AnOrderedMoveRunsToThePointThenGuardsIt) {
   EXPECT_TRUE(ai->orderedMove);
   EXPECT_FALSE(ai->followPlayer);
   simulate(0.7);
-  EXPECT_FLOAT_EQ(ai->speedAmt, ai->runSpeed);
+  EXPECT_FLOAT_EQ(ai->state.speedAmt, ai->runSpeed);
   ASSERT_TRUE(runUntil([&] { return flat(ai->object().position(), {10, 0, 10}) < 2.5f; }, 6));
   simulate(1);
-  EXPECT_TRUE(ai->agent->isStopped);
+  EXPECT_TRUE(ai->state.agent->isStopped);
 }
 
 TEST_F(Orders, SpeedCommands) {
@@ -197,9 +197,9 @@ TEST_F(Orders, SpeedCommands) {
     c.command();
     EXPECT_FLOAT_EQ(ai->runSpeed, c.run);
     EXPECT_FLOAT_EQ(ai->walkSpeed, c.walk);
-    EXPECT_GE(ai->newWalk, 0);
+    EXPECT_GE(ai->state.newWalk, 0);
   }
-  EXPECT_FLOAT_EQ(ai->newRun, 4);
+  EXPECT_FLOAT_EQ(ai->state.newRun, 4);
   ai->AISelectRunSpeed(-2);
   EXPECT_FLOAT_EQ(ai->runSpeed, 0);
   EXPECT_TRUE(log().contains("AI on \"Runner\": AISelectRunSpeed(-2) is a negative speed; 0 is used",
@@ -226,13 +226,13 @@ TEST_F(Orders, ToggleCommands) {
   EXPECT_FLOAT_EQ(ai->pickNextDestDist, 4);
   EXPECT_FLOAT_EQ(ai->attackRange, 50);
   ai->ChangeAnimController();
-  EXPECT_EQ(ai->AnimStateMachine->controller, "soldier-wounded");
+  EXPECT_EQ(ai->state.AnimStateMachine->controller, "soldier-wounded");
   ai->ChangeAnimController();
-  EXPECT_EQ(ai->AnimStateMachine->controller, "soldier");
-  ai->target = player_;
+  EXPECT_EQ(ai->state.AnimStateMachine->controller, "soldier");
+  ai->state.target = player_;
   ai->ChangeFaction(3);
   EXPECT_EQ(ai->factionNum, 3);
-  EXPECT_FALSE(ai->target);
+  EXPECT_FALSE(ai->state.target);
 }
 
 TEST_F(Orders, TheLoopTicksEveryThirdOfASecondAndOneFrameAfterTheFirstMove) {
@@ -257,14 +257,14 @@ TEST_F(Orders, TheLoopTicksEveryThirdOfASecondAndOneFrameAfterTheFirstMove) {
 TEST_F(Orders, DetectionRangeIsSixfoldForSixSecondsAfterDamage) {
   AI* ai = npc("Hurt", {0, 0, 0}, [](AI& a) { a.attackRange = 20; });
   simulate(0.5);
-  EXPECT_FLOAT_EQ(ai->attackRangeAmt, 20) << "attackedTime starts long ago";
-  ai->attackedTime = now();
+  EXPECT_FLOAT_EQ(ai->state.attackRangeAmt, 20) << "attackedTime starts long ago";
+  ai->state.attackedTime = now();
   simulate(0.4);
-  EXPECT_FLOAT_EQ(ai->attackRangeAmt, 120);
+  EXPECT_FLOAT_EQ(ai->state.attackRangeAmt, 120);
   simulate(5.3);
-  EXPECT_FLOAT_EQ(ai->attackRangeAmt, 120);
+  EXPECT_FLOAT_EQ(ai->state.attackRangeAmt, 120);
   simulate(0.7);
-  EXPECT_FLOAT_EQ(ai->attackRangeAmt, 20);
+  EXPECT_FLOAT_EQ(ai->state.attackRangeAmt, 20);
 }
 
 TEST_F(Orders, GuardsChatterNowAndThenButNotBeforeTheirAlert) {
@@ -283,16 +283,16 @@ TEST_F(Orders, GuardsChatterNowAndThenButNotBeforeTheirAlert) {
   EXPECT_EQ(ai->vocalFxStand->clip->name(), "npc/chatter");
   EXPECT_FLOAT_EQ(ai->vocalFxStand->volume, 0.6f);
   EXPECT_GE(ai->vocalFxStand->pitch, 0.94f);
-  EXPECT_NEAR(ai->laststandTime, now(), 2.01f);
+  EXPECT_NEAR(ai->state.laststandTime, now(), 2.01f);
   simulate(2.2);
   EXPECT_EQ(ai->vocalFxStand->playCount(), 2) << "once per delay";
 
   // An NPC with an alert to say first keeps quiet until it has said it.
   ai->alertSnds = {"npc/chatter"};
-  ai->alertTaunt = false;
+  ai->state.alertTaunt = false;
   simulate(3);
   EXPECT_EQ(ai->vocalFxStand->playCount(), 2);
-  ai->alertTaunt = true;
+  ai->state.alertTaunt = true;
   simulate(0.4);
   EXPECT_EQ(ai->vocalFxStand->playCount(), 3);
 }

@@ -27,7 +27,7 @@ class Patrolling : public AIWorld {
   }
   int indexOf(AI* ai) {
     for (size_t i = 0; i < ai->waypointGroup->wayPoints.size(); ++i)
-      if (ai->waypointGroup->wayPoints[i].get() == ai->curWayPoint.get()) return int(i);
+      if (ai->waypointGroup->wayPoints[i].get() == ai->state.curWayPoint.get()) return int(i);
     return -1;
   }
 };
@@ -53,10 +53,10 @@ TEST_F(Patrolling, NextWaypointGoesBackAndForth) {
     SCOPED_TRACE(testing::Message() << c.count << " waypoints, " << (c.backwards ? "backwards" : "forwards")
                                     << " from " << c.n);
     group->wayPoints.resize(size_t(c.count));
-    ai->countBackwards = c.backwards;
-    ObjectRef next = ai->PickNextWaypoint(ai->curWayPoint, c.n);
+    ai->state.countBackwards = c.backwards;
+    ObjectRef next = ai->PickNextWaypoint(ai->state.curWayPoint, c.n);
     EXPECT_EQ(next.get(), group->wayPoints[size_t(c.next)].get());
-    EXPECT_EQ(ai->countBackwards, c.backwardsAfter);
+    EXPECT_EQ(ai->state.countBackwards, c.backwardsAfter);
   }
 }
 
@@ -86,7 +86,7 @@ TEST_F(Patrolling, ARouteWalkedOnceEndsWithOneEventAndGuardsTheLastWaypoint) {
   EXPECT_EQ(completed, 1);
   EXPECT_EQ(running(ai, "Patrol"), 0);
   EXPECT_EQ(running(ai, "StandWatch"), 1);
-  EXPECT_EQ(ai->startPosition, (Vec3{4, 0, 8}));
+  EXPECT_EQ(ai->state.startPosition, (Vec3{4, 0, 8}));
   EXPECT_LT(flat(ai->object().position(), {4, 0, 8}), 1.5f);
 }
 
@@ -97,7 +97,7 @@ TEST_F(Patrolling, AOneWaypointRouteEndsInGuardingItWithoutTheEvent) {
   simulate(6);
   EXPECT_EQ(completed, 0);
   EXPECT_EQ(running(ai, "StandWatch"), 1);
-  EXPECT_EQ(ai->startPosition, (Vec3{3, 0, 6}));
+  EXPECT_EQ(ai->state.startPosition, (Vec3{3, 0, 6}));
   EXPECT_LT(flat(ai->object().position(), {3, 0, 6}), 1.5f);
 }
 
@@ -106,10 +106,10 @@ TEST_F(Patrolling, AWaypointTakenOffTheRouteIsStillWalkedToButLeadsNowhere) {
   AI* ai = patroller(group);
   simulate(0.5);
   ASSERT_EQ(indexOf(ai), 0);
-  SceneObject* orphan = ai->curWayPoint.get();
+  SceneObject* orphan = ai->state.curWayPoint.get();
   group->wayPoints.erase(group->wayPoints.begin());
   simulate(5);
-  EXPECT_EQ(ai->curWayPoint.get(), orphan);
+  EXPECT_EQ(ai->state.curWayPoint.get(), orphan);
   EXPECT_LT(flat(ai->object().position(), orphan->position()), 1.2f);
   EXPECT_EQ(running(ai, "Patrol"), 1);
   EXPECT_EQ(log().countLevel(LogLevel::Error), 0) << log().dump();
@@ -124,7 +124,7 @@ TEST_F(Patrolling, RouteCommandsRestartTheLoopsAndEndTheSideRoutines) {
   ai->ChangeWayPoint();
   simulate(1.2);
   EXPECT_EQ(ai->waypointGroup.get(), other);
-  EXPECT_EQ(ai->curWayPoint.get(), other->wayPoints[0].get());
+  EXPECT_EQ(ai->state.curWayPoint.get(), other->wayPoints[0].get());
   EXPECT_EQ(running(ai, "Patrol"), 1);
   EXPECT_EQ(running(ai, "PlayFootSteps"), 0) << "until the NPC is activated again";
 
@@ -144,16 +144,16 @@ TEST_F(Patrolling, ARouteChangeClearsWhatACutShortRoutineLeftSet) {
   AI* ai = patroller(nullptr);
   simulate(0.5);
   // An attack, a turn and a retreat cut short leave these behind.
-  ai->attackFinished = false;
-  ai->turning = true;
-  ai->cancelRotate = true;
-  ai->isRetreating = true;
+  ai->state.attackFinished = false;
+  ai->state.turning = true;
+  ai->state.cancelRotate = true;
+  ai->state.isRetreating = true;
   ai->ChangeWayPointParameter(group);
   simulate(1.2);
-  EXPECT_TRUE(ai->attackFinished);
-  EXPECT_FALSE(ai->turning);
-  EXPECT_FALSE(ai->cancelRotate);
-  EXPECT_FALSE(ai->isRetreating);
+  EXPECT_TRUE(ai->state.attackFinished);
+  EXPECT_FALSE(ai->state.turning);
+  EXPECT_FALSE(ai->state.cancelRotate);
+  EXPECT_FALSE(ai->state.isRetreating);
   const Vec3 before = ai->object().position();
   simulate(1);
   EXPECT_GT(flat(ai->object().position(), before), 1) << "it walks its new route";
@@ -162,14 +162,14 @@ TEST_F(Patrolling, ARouteChangeClearsWhatACutShortRoutineLeftSet) {
 TEST_F(Patrolling, ReactivationClearsWhatACutShortRoutineLeftSet) {
   AI* ai = patroller(route("Route", {{0, 0, 6}, {6, 0, 6}}));
   simulate(0.5);
-  ai->attackFinished = false;
-  ai->turning = true;
-  ai->isRetreating = true;
+  ai->state.attackFinished = false;
+  ai->state.turning = true;
+  ai->state.isRetreating = true;
   ai->object().setActive(false);
   ai->object().setActive(true);
-  EXPECT_TRUE(ai->attackFinished);
-  EXPECT_FALSE(ai->turning);
-  EXPECT_FALSE(ai->isRetreating);
+  EXPECT_TRUE(ai->state.attackFinished);
+  EXPECT_FALSE(ai->state.turning);
+  EXPECT_FALSE(ai->state.isRetreating);
   simulate(1);
   EXPECT_EQ(running(ai, "Patrol"), 1);
 }
@@ -184,6 +184,6 @@ TEST_F(Patrolling, ARandomRouteIsMadeAroundTheSpawnPoint) {
   ASSERT_TRUE(ai->waypointGroup);
   EXPECT_EQ(ai->waypointGroup->wayPoints.size(), 4u);
   for (auto& w : ai->waypointGroup->wayPoints) EXPECT_LE(flat(w->position(), {0, 0, 0}), 10.0f);
-  EXPECT_FALSE(ai->ChildNewWayPointGroup) << "the template goes once copied";
+  EXPECT_FALSE(ai->state.ChildNewWayPointGroup) << "the template goes once copied";
   EXPECT_EQ(running(ai, "Patrol"), 1);
 }

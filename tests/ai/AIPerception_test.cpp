@@ -30,9 +30,9 @@ class Perception : public AIWorld {
     return ai;
   }
   void aimAtPlayer(AI* ai) {
-    ai->target = player_;
-    ai->TargetAIComponent.reset();
-    ai->targetEyeHeight = 1.8f * 0.25f;
+    ai->state.target = player_;
+    ai->state.TargetAIComponent.reset();
+    ai->state.targetEyeHeight = 1.8f * 0.25f;
   }
   // A target NPC without colliders of its own unless `body`.
   AI* bystander(const std::string& name, Vec3 at, int faction, bool body = true) {
@@ -68,16 +68,16 @@ TEST_F(Perception, SightOfThePlayer) {
     SCOPED_TRACE(c.name);
     SceneObject* w = c.wall ? wall({0, 1, 5}, {4, 3, 0.5f}) : nullptr;
     player_->setPosition(c.playerAt);
-    ai->attackedTime = c.hurtRecently ? now() : -16;
-    ai->playerIsBehind = false;
+    ai->state.attackedTime = c.hurtRecently ? now() : -16;
+    ai->state.playerIsBehind = false;
     aimAtPlayer(ai);
     ai->CanSeeTarget();
-    EXPECT_EQ(ai->targetVisible, c.visible);
-    EXPECT_EQ(ai->playerIsBehind, c.behind);
-    EXPECT_EQ(ai->sightBlocked, c.blocked);
+    EXPECT_EQ(ai->state.targetVisible, c.visible);
+    EXPECT_EQ(ai->state.playerIsBehind, c.behind);
+    EXPECT_EQ(ai->state.sightBlocked, c.blocked);
     if (c.visible) {
-      EXPECT_EQ(ai->attackHit.collider.get(), capsule_) << "the hit on the target is kept";
-      EXPECT_TRUE(ai->timeout <= now()) << "seeing alone does not set the search timeout";
+      EXPECT_EQ(ai->state.attackHit.collider.get(), capsule_) << "the hit on the target is kept";
+      EXPECT_TRUE(ai->state.timeout <= now()) << "seeing alone does not set the search timeout";
     }
     if (w) {
       rt().destroy(w);
@@ -94,33 +94,33 @@ TEST_F(Perception, TheNpcSeesThroughItsOwnColliders) {
   });
   aimAtPlayer(ai);
   ai->CanSeeTarget();
-  EXPECT_TRUE(ai->targetVisible);
-  EXPECT_GE(ai->hits.size(), 2u) << "the ray met the shield first";
+  EXPECT_TRUE(ai->state.targetVisible);
+  EXPECT_GE(ai->state.hits.size(), 2u) << "the ray met the shield first";
 }
 
 TEST_F(Perception, AFriendlyNpcDoesNotShootThroughThePlayer) {
   AI* enemy = bystander("Enemy", {0, 0, 16}, 2);
   AI* friendly = watcher({}, 1);
-  friendly->target = &enemy->object();
-  friendly->TargetAIComponent = enemy;
-  friendly->targetEyeHeight = enemy->eyeHeight;
+  friendly->state.target = &enemy->object();
+  friendly->state.TargetAIComponent = enemy;
+  friendly->state.targetEyeHeight = enemy->eyeHeight;
   // The player stands between them.
   friendly->CanSeeTarget();
-  EXPECT_FALSE(friendly->targetVisible);
-  EXPECT_TRUE(friendly->sightBlocked);
+  EXPECT_FALSE(friendly->state.targetVisible);
+  EXPECT_TRUE(friendly->state.sightBlocked);
   player_->setPosition({6, 0, 8});
   friendly->CanSeeTarget();
-  EXPECT_TRUE(friendly->targetVisible);
+  EXPECT_TRUE(friendly->state.targetVisible);
 }
 
 TEST_F(Perception, AClearRayCountsAsSightButNotAsLineOfSight) {
   AI* ghost = bystander("Ghost", {0, 0, 6}, 1, /*body=*/false);
   AI* ai = watcher();
-  ai->target = &ghost->object();
-  ai->TargetAIComponent = ghost;
-  ai->targetEyeHeight = ghost->eyeHeight;
+  ai->state.target = &ghost->object();
+  ai->state.TargetAIComponent = ghost;
+  ai->state.targetEyeHeight = ghost->eyeHeight;
   ai->CanSeeTarget();
-  EXPECT_TRUE(ai->targetVisible);
+  EXPECT_TRUE(ai->state.targetVisible);
   EXPECT_FALSE(ai->HasLineOfSightTo(&ghost->object(), ghost->eyeHeight));
   EXPECT_FALSE(ai->HasLineOfSightTo(nullptr, 0));
 
@@ -136,10 +136,10 @@ TEST_F(Perception, NothingChangesInTheFirstSecondAfterSpawning) {
   ai->stopRoutine("StandWatch");
   aimAtPlayer(ai);
   ai->CanSeeTarget();
-  EXPECT_FALSE(ai->targetVisible);
+  EXPECT_FALSE(ai->state.targetVisible);
   simulate(0.6);
   ai->CanSeeTarget();
-  EXPECT_TRUE(ai->targetVisible);
+  EXPECT_TRUE(ai->state.targetVisible);
 }
 
 TEST_F(Perception, Hearing) {
@@ -163,16 +163,15 @@ TEST_F(Perception, Hearing) {
     player_->setPosition(c.playerAt);
     motor_->dropTime = now() - c.droppedAgo;
     playerShoots(c.silent);
-    ai->hits.assign(1, AIRayHit{});  // a sight test would replace these
-    ai->hits[0].distance = 123;
+    ai->state.hits.assign(1, AIRayHit{});  // a sight test would replace these
+    ai->state.hits[0].distance = 123;
     ai->CanSeeTarget();
-    EXPECT_EQ(ai->heardPlayer, c.heard);
+    EXPECT_EQ(ai->state.heardPlayer, c.heard);
     if (c.heard) {
-      EXPECT_EQ(ai->target.get(), player_);
-      EXPECT_FLOAT_EQ(ai->timeout, now() + 6);
-      EXPECT_EQ(ai->WeaponBehaviorComponent.get(), weapon_);
-      ASSERT_EQ(ai->hits.size(), 1u) << "no sight test on the tick a shot is heard";
-      EXPECT_FLOAT_EQ(ai->hits[0].distance, 123);
+      EXPECT_EQ(ai->state.target.get(), player_);
+      EXPECT_FLOAT_EQ(ai->state.timeout, now() + 6);
+      ASSERT_EQ(ai->state.hits.size(), 1u) << "no sight test on the tick a shot is heard";
+      EXPECT_FLOAT_EQ(ai->state.hits[0].distance, 123);
     }
     rt().destroy(&ai->object());
     weapon_->shootStartTime = -16;
@@ -186,7 +185,7 @@ TEST_F(Perception, AHeardPlayerIsEngagedAtTheNextTick) {
   EXPECT_EQ(running(ai, "AttackTarget"), 0);
   playerShoots();
   simulate(0.4);
-  EXPECT_TRUE(ai->heardPlayer);
+  EXPECT_TRUE(ai->state.heardPlayer);
   EXPECT_EQ(running(ai, "AttackTarget"), 1);
 }
 
@@ -194,43 +193,43 @@ TEST_F(Perception, BecomingThePlayerTargetForgetsTheNpcTarget) {
   AI* other = bystander("Other", {8, 0, 0}, 1);
   // Hearing: an NPC link left over without a target.
   AI* ai = watcher();
-  ai->target.reset();
-  ai->TargetAIComponent = other;
+  ai->state.target.reset();
+  ai->state.TargetAIComponent = other;
   player_->setPosition({0, 0, -10});
   playerShoots();
   ai->CanSeeTarget();
-  EXPECT_EQ(ai->target.get(), player_);
-  EXPECT_FALSE(ai->TargetAIComponent);
+  EXPECT_EQ(ai->state.target.get(), player_);
+  EXPECT_FALSE(ai->state.TargetAIComponent);
 
   // Hunting: the hunter turns from the NPC it was on to the player.
-  ai->heardPlayer = false;
+  ai->state.heardPlayer = false;
   weapon_->shootStartTime = -16;
   ai->huntPlayer = true;
-  ai->target = &other->object();
-  ai->TargetAIComponent = other;
+  ai->state.target = &other->object();
+  ai->state.TargetAIComponent = other;
   ai->CanSeeTarget();
-  EXPECT_EQ(ai->target.get(), player_);
-  EXPECT_FALSE(ai->TargetAIComponent);
+  EXPECT_EQ(ai->state.target.get(), player_);
+  EXPECT_FALSE(ai->state.TargetAIComponent);
 }
 
 TEST_F(Perception, APeekingPlayerIsAimedAtByTheHeadWhicheverWayHeLeans) {
   for (float lean : {1.0f, -1.0f}) {
     SCOPED_TRACE(testing::Message() << "lean " << lean);
     AI* ai = watcher();
-    ai->attackedTime = now();  // hurt: it looks for the head
+    ai->state.attackedTime = now();  // hurt: it looks for the head
     aimAtPlayer(ai);
     motor_->leanAmt = lean;
     motor_->leanObj->setLocalPosition({lean * 0.55f, 1.6f, 0});
     ai->CanSeeTarget();
-    EXPECT_EQ(ai->target.get(), motor_->leanObj.get());
-    EXPECT_FLOAT_EQ(ai->targetEyeHeight, 0);
-    EXPECT_TRUE(ai->pursueTarget);
+    EXPECT_EQ(ai->state.target.get(), motor_->leanObj.get());
+    EXPECT_FLOAT_EQ(ai->state.targetEyeHeight, 0);
+    EXPECT_TRUE(ai->state.pursueTarget);
     ai->CanSeeTarget();
-    EXPECT_EQ(ai->target.get(), motor_->leanObj.get()) << "still leaning: it keeps the head";
+    EXPECT_EQ(ai->state.target.get(), motor_->leanObj.get()) << "still leaning: it keeps the head";
     motor_->leanAmt = 0;
     ai->CanSeeTarget();
-    EXPECT_EQ(ai->target.get(), player_) << "upright again: back to the body";
-    EXPECT_FLOAT_EQ(ai->targetEyeHeight, 0.45f);
+    EXPECT_EQ(ai->state.target.get(), player_) << "upright again: back to the body";
+    EXPECT_FLOAT_EQ(ai->state.targetEyeHeight, 0.45f);
     rt().destroy(&ai->object());
     step();
   }
@@ -239,27 +238,27 @@ TEST_F(Perception, APeekingPlayerIsAimedAtByTheHeadWhicheverWayHeLeans) {
 TEST_F(Perception, DeadOrVanishedTargetsAreDropped) {
   AI* other = bystander("Other", {0, 0, 5}, 1);
   AI* ai = watcher();
-  ai->target = &other->object();
-  ai->TargetAIComponent = other;
-  ai->heardTarget = true;
+  ai->state.target = &other->object();
+  ai->state.TargetAIComponent = other;
+  ai->state.heardTarget = true;
   other->setEnabled(false);  // dead
   ai->CanSeeTarget();
-  EXPECT_FALSE(ai->target);
-  EXPECT_FALSE(ai->TargetAIComponent);
-  EXPECT_FALSE(ai->heardTarget);
+  EXPECT_FALSE(ai->state.target);
+  EXPECT_FALSE(ai->state.TargetAIComponent);
+  EXPECT_FALSE(ai->state.heardTarget);
 
   aimAtPlayer(ai);
   player_->setActive(false);
   ai->CanSeeTarget();
-  EXPECT_FALSE(ai->target);
+  EXPECT_FALSE(ai->state.target);
   player_->setActive(true);
 
   ai->NeutralBehavior = true;
   aimAtPlayer(ai);
-  ai->heardPlayer = true;
+  ai->state.heardPlayer = true;
   ai->CanSeeTarget();
-  EXPECT_FALSE(ai->target);
-  EXPECT_FALSE(ai->heardPlayer);
+  EXPECT_FALSE(ai->state.target);
+  EXPECT_FALSE(ai->state.heardPlayer);
 }
 
 TEST_F(Perception, TheTargetSearchChoosesLikeTheRuleSays) {
@@ -292,11 +291,11 @@ TEST_F(Perception, TheTargetSearchChoosesLikeTheRuleSays) {
     player_->setPosition({0, 0, c.playerDistance});
     motor_->crouched = c.stance == 1;
     motor_->prone = c.stance == 2;
-    ai->heardPlayer = c.heard;
-    ai->target.reset();
-    ai->TargetAIComponent.reset();
-    registry_->FindClosestTarget(&ai->object(), ai, ai->object().position(), ai->attackRangeAmt, ai->factionNum);
-    const std::string chosen = !ai->target ? "none" : ai->target.get() == player_ ? "player" : ai->target->name();
+    ai->state.heardPlayer = c.heard;
+    ai->state.target.reset();
+    ai->state.TargetAIComponent.reset();
+    registry_->FindClosestTarget(&ai->object(), ai, ai->object().position(), ai->state.attackRangeAmt, ai->factionNum);
+    const std::string chosen = !ai->state.target ? "none" : ai->state.target.get() == player_ ? "player" : ai->state.target->name();
     EXPECT_EQ(chosen, c.expected);
     rt().destroy(&ai->object());
     if (friendNpc) rt().destroy(&friendNpc->object());
@@ -307,27 +306,27 @@ TEST_F(Perception, TheTargetSearchChoosesLikeTheRuleSays) {
 
 TEST_F(Perception, SearchingWithNoTargetAtAllGivesUp) {
   AI* ai = watcher();
-  ai->target.reset();
-  ai->TargetAIComponent.reset();
-  ai->timeout = now() + 6;
-  ai->damaged = true;
-  const Vec3 destination = ai->agent->destination();
+  ai->state.target.reset();
+  ai->state.TargetAIComponent.reset();
+  ai->state.timeout = now() + 6;
+  ai->state.damaged = true;
+  const Vec3 destination = ai->state.agent->destination();
   ai->SearchTarget();
-  EXPECT_FLOAT_EQ(ai->timeout, 0);
-  EXPECT_FALSE(ai->damaged);
-  EXPECT_EQ(ai->agent->destination(), destination);
+  EXPECT_FLOAT_EQ(ai->state.timeout, 0);
+  EXPECT_FALSE(ai->state.damaged);
+  EXPECT_EQ(ai->state.agent->destination(), destination);
 
   aimAtPlayer(ai);
   ai->SearchTarget();
-  EXPECT_FLOAT_EQ(ai->speedAmt, ai->runSpeed);
-  EXPECT_LT(flat(ai->agent->destination(), player_->position()), 0.5f);
+  EXPECT_FLOAT_EQ(ai->state.speedAmt, ai->runSpeed);
+  EXPECT_LT(flat(ai->state.agent->destination(), player_->position()), 0.5f);
 }
 
 TEST_F(Perception, TargetVisibleFiresOnEveryFrameOfSight) {
   AI* ai = watcher();
   aimAtPlayer(ai);
   ai->CanSeeTarget();
-  ASSERT_TRUE(ai->targetVisible);
+  ASSERT_TRUE(ai->state.targetVisible);
   SceneObject* o = create("Sentry Light");
   auto* tv = o->addComponent<TargetVisible>();
   tv->AIComponent = ai;
@@ -335,7 +334,7 @@ TEST_F(Perception, TargetVisibleFiresOnEveryFrameOfSight) {
   tv->OnTargetVisible.addListener([&] { ++fired; });
   step(5);
   EXPECT_EQ(fired, 5);
-  ai->targetVisible = false;
+  ai->state.targetVisible = false;
   step(3);
   EXPECT_EQ(fired, 5);
 }

@@ -58,8 +58,8 @@ TEST_F(Spawn, PicksPatrolFromTheFirstWaypointOrStandsWatch) {
     if (c.expectedWaypoint > 0) {
       EXPECT_EQ(running(ai, "Patrol"), 1);
       EXPECT_EQ(running(ai, "StandWatch"), 0);
-      EXPECT_EQ(ai->curWayPoint.get(), group->wayPoints[size_t(c.expectedWaypoint - 1)].get());
-      EXPECT_EQ(ai->startPosition, group->wayPoints[size_t(c.expectedWaypoint - 1)]->position());
+      EXPECT_EQ(ai->state.curWayPoint.get(), group->wayPoints[size_t(c.expectedWaypoint - 1)].get());
+      EXPECT_EQ(ai->state.startPosition, group->wayPoints[size_t(c.expectedWaypoint - 1)]->position());
     } else {
       EXPECT_EQ(running(ai, "StandWatch"), 1);
       EXPECT_EQ(running(ai, "Patrol"), 0);
@@ -86,8 +86,8 @@ TEST_F(Spawn, AHunterGoesForThePlayerWithOneFootstepsRoutine) {
   simulate(0.3);
   EXPECT_EQ(ai->factionNum, 3);
   EXPECT_EQ(ai->attackRange, 2048);
-  EXPECT_EQ(ai->target.get(), player_);
-  EXPECT_FLOAT_EQ(ai->targetEyeHeight, 1.8f * 0.25f);
+  EXPECT_EQ(ai->state.target.get(), player_);
+  EXPECT_FLOAT_EQ(ai->state.targetEyeHeight, 1.8f * 0.25f);
   EXPECT_EQ(running(ai, "AttackTarget"), 1);
   EXPECT_EQ(running(ai, "PlayFootSteps"), 1);
   EXPECT_EQ(running(ai, "StandWatch") + running(ai, "Patrol"), 0);
@@ -184,7 +184,7 @@ TEST_F(NoManager, OneErrorAndTheNpcStillStandsWatch) {
                              "will not register, look for targets or find the player",
                              LogLevel::Error));
   EXPECT_EQ(running(ai, "StandWatch"), 1);
-  EXPECT_FALSE(ai->target);
+  EXPECT_FALSE(ai->state.target);
 }
 
 TEST_F(NoManager, AManagerWithoutAPlayerIsReportedOnce) {

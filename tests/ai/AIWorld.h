@@ -20,10 +20,11 @@
 #include "platform/physics/Physics.h"
 #include "platform/scene/AnimParams.h"
 #include "platform/scene/SceneObject.h"
-#include "player/NPCRegistry.h"
+#include "ai/NPCRegistry.h"
 #include "player/PlayerMotor.h"
+#include "player/PlayerViewPublisher.h"
 #include "player/PlayerWeapons.h"
-#include "player/WaypointGroup.h"
+#include "ai/WaypointGroup.h"
 #include "weapons/WeaponBehavior.h"
 
 namespace game::test {
@@ -96,6 +97,10 @@ class AIWorld : public ::testing::Test, public eng::test::SceneFixture {
     weapon_ = weapons->addComponent<WeaponBehavior>();
     playerWeapons_->CurrentWeaponBehaviorComponent = weapon_;
     p->setActive(true);
+    PlayerViewPublisher& view = PlayerViewPublisher::install(rt());
+    view.playerObj = p;
+    view.motor = motor_;
+    view.weapons = playerWeapons_;
     player_ = p;
     return p;
   }
@@ -112,8 +117,6 @@ class AIWorld : public ::testing::Test, public eng::test::SceneFixture {
     registry_ = m->addComponent<NPCRegistry>();
     if (player_) registry_->playerObj = player_;
     m->setActive(true);
-    registry_->PlayerMotorComponent = motor_;
-    registry_->PlayerWeaponsComponent = playerWeapons_;
     return registry_;
   }
 

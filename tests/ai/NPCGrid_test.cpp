@@ -74,11 +74,11 @@ TEST_F(SearchIndex, ChoosesWhatTheWholeListScanChooses) {
         ObjectRef expected;
         Ref<AI> expectedAI;
         reference(*registry_, ai, p, r, ai->factionNum, player_, 1.8f, expected, expectedAI);
-        ai->target.reset();
-        ai->TargetAIComponent.reset();
+        ai->state.target.reset();
+        ai->state.TargetAIComponent.reset();
         registry_->FindClosestTarget(&ai->object(), ai, p, r, ai->factionNum);
-        ASSERT_EQ(ai->target.get(), expected.get()) << ai->object().name() << " range " << r;
-        ASSERT_EQ(ai->TargetAIComponent.get(), expectedAI.get()) << ai->object().name() << " range " << r;
+        ASSERT_EQ(ai->state.target.get(), expected.get()) << ai->object().name() << " range " << r;
+        ASSERT_EQ(ai->state.TargetAIComponent.get(), expectedAI.get()) << ai->object().name() << " range " << r;
         ++searches;
         if (expected) ++found;
       }

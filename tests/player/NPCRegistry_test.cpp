@@ -8,7 +8,7 @@
 #include "platform/physics/CharacterController.h"
 #include "platform/physics/Collider.h"
 #include "platform/scene/SceneObject.h"
-#include "player/NPCRegistry.h"
+#include "ai/NPCRegistry.h"
 #include "player/PlayerMotor.h"
 
 namespace game::test {
@@ -38,19 +38,19 @@ class ClosestTarget : public ::testing::Test, public eng::test::SceneFixture {
   // Runs the search for `ai` and names what it chose ("player", an NPC's
   // name, or "none").
   std::string search(AI* ai) {
-    ai->target = nullptr;
-    ai->TargetAIComponent = nullptr;
-    rig.registry->FindClosestTarget(&ai->object(), ai, ai->object().position(), ai->attackRangeAmt, ai->factionNum);
-    if (!ai->target) return "none";
-    if (ai->target.get() == rig.player) {
-      EXPECT_FALSE(ai->TargetAIComponent);
-      EXPECT_FLOAT_EQ(ai->targetEyeHeight, rig.capsule->height * 0.25f);
+    ai->state.target = nullptr;
+    ai->state.TargetAIComponent = nullptr;
+    rig.registry->FindClosestTarget(&ai->object(), ai, ai->object().position(), ai->state.attackRangeAmt, ai->factionNum);
+    if (!ai->state.target) return "none";
+    if (ai->state.target.get() == rig.player) {
+      EXPECT_FALSE(ai->state.TargetAIComponent);
+      EXPECT_FLOAT_EQ(ai->state.targetEyeHeight, rig.capsule->height * 0.25f);
       return "player";
     }
-    EXPECT_EQ(ai->TargetAIComponent->object().name(), ai->target->name());
-    EXPECT_FLOAT_EQ(ai->targetEyeHeight, ai->TargetAIComponent->eyeHeight);
-    EXPECT_EQ(ai->lastVisibleTargetPosition, ai->target->position() + Vec3::up() * ai->TargetAIComponent->eyeHeight);
-    return ai->target->name();
+    EXPECT_EQ(ai->state.TargetAIComponent->object().name(), ai->state.target->name());
+    EXPECT_FLOAT_EQ(ai->state.targetEyeHeight, ai->state.TargetAIComponent->eyeHeight);
+    EXPECT_EQ(ai->state.lastVisibleTargetPosition, ai->state.target->position() + Vec3::up() * ai->state.TargetAIComponent->eyeHeight);
+    return ai->state.target->name();
   }
   PlayerRig rig;
 };
@@ -105,7 +105,7 @@ TEST_F(ClosestTarget, SneakingShrinksThePlayersDetectionRange) {
     placePlayer({0, 0, c.distance});
     rig.motor->crouched = c.crouched;
     rig.motor->prone = c.prone;
-    s->heardPlayer = c.heard;
+    s->state.heardPlayer = c.heard;
     EXPECT_EQ(search(s), c.expected);
   }
 }
@@ -187,7 +187,7 @@ TEST_F(ClosestTarget, FollowersAreOrderedToAPoint) {
   for (AI* ai : {follower, ordered}) {
     EXPECT_TRUE(ai->orderedMove);
     EXPECT_FALSE(ai->followPlayer);
-    EXPECT_EQ(ai->startPosition, spot);
+    EXPECT_EQ(ai->state.startPosition, spot);
   }
   EXPECT_TRUE(leader->followPlayer);
   EXPECT_FALSE(guard->orderedMove);

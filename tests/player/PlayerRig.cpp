@@ -10,7 +10,7 @@
 #include "player/InputControl.h"
 #include "player/Ironsights.h"
 #include "player/LevelLoadFade.h"
-#include "player/NPCRegistry.h"
+#include "ai/NPCRegistry.h"
 #include "player/PlayerHud.h"
 #include "player/PlayerMotor.h"
 #include "player/PlayerWeapons.h"

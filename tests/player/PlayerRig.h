@@ -11,7 +11,7 @@
 
 #include "platform/input/ScriptedInput.h"
 #include "platform/scene/Runtime.h"
-#include "player/PlayerAudio.h"
+#include "audio/AudioHooks.h"
 
 namespace eng {
 class CharacterController;

@@ -12,7 +12,7 @@
 #include "player/CameraControl.h"
 #include "player/FPSPlayer.h"
 #include "player/LevelLoadFade.h"
-#include "player/NPCRegistry.h"
+#include "ai/NPCRegistry.h"
 #include "player/PlayerHud.h"
 #include "player/PlayerMotor.h"
 #include "player/PlayerWeapons.h"

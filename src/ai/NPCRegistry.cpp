@@ -1,18 +1,12 @@
-#include "player/NPCRegistry.h"
+#include "ai/NPCRegistry.h"
 
 #include <algorithm>
 
 #include "ai/AI.h"
+#include "ai/PlayerView.h"
 #include "platform/core/Log.h"
-#include "platform/physics/CharacterController.h"
-#include "platform/scene/Camera.h"
 #include "platform/scene/Reflection.h"
 #include "platform/scene/Runtime.h"
-#include "player/CameraControl.h"
-#include "player/FPSPlayer.h"
-#include "player/PlayerMotor.h"
-#include "player/PlayerWeapons.h"
-#include "player/WeaponEffects.h"
 
 namespace game {
 
@@ -29,16 +23,7 @@ NPCRegistry* NPCRegistry::find(Runtime& runtime) {
 }
 
 void NPCRegistry::linkPlayer() {
-  CameraControl* cc = nullptr;
-  if (auto* cam = Camera::main(runtime())) cc = cam->object().getComponent<CameraControl>();
-  if (!playerObj && cc) playerObj = cc->playerObj;
-  if (auto* p = playerObj.get()) {
-    if (!PlayerMotorComponent) PlayerMotorComponent = p->getComponent<PlayerMotor>();
-    if (!FPSPlayerComponent) FPSPlayerComponent = p->getComponent<FPSPlayer>();
-  }
-  if (!PlayerWeaponsComponent && cc && cc->weaponObj)
-    PlayerWeaponsComponent = cc->weaponObj->getComponentInChildren<PlayerWeapons>(true);
-  if (!WeaponEffectsComponent) WeaponEffectsComponent = runtime().findObjectOfType<WeaponEffects>(true);
+  if (!playerObj) playerObj = PlayerViewService::viewOf(runtime()).body;
 }
 
 void NPCRegistry::awake() { linkPlayer(); }
@@ -63,10 +48,7 @@ bool NPCRegistry::factionHostile(int searcher, int candidate) {
   }
 }
 
-float NPCRegistry::playerCapsuleHeight() const {
-  if (auto* m = PlayerMotorComponent.get()) return m->capsuleHeight();
-  return 0;
-}
+float NPCRegistry::playerCapsuleHeight() const { return PlayerViewService::viewOf(runtime()).capsuleHeight; }
 
 void NPCRegistry::FindClosestTarget(SceneObject* npcObj, AI* ai, Vec3 p, float r, int f) {
   if (!ai) return;
@@ -75,11 +57,10 @@ void NPCRegistry::FindClosestTarget(SceneObject* npcObj, AI* ai, Vec3 p, float r
   // The player's detection range shrinks while he sneaks, unless this NPC
   // has heard him already.
   float rp = r;
-  if (auto* m = PlayerMotorComponent.get()) {
-    if (m->prone) rp = r * 0.75f * ai->sneakRangeMod;
-    else if (m->crouched) rp = r * ai->sneakRangeMod;
-  }
-  if (ai->heardPlayer) rp = r;
+  const PlayerView view = PlayerViewService::viewOf(runtime());
+  if (view.prone) rp = r * 0.75f * ai->sneakRangeMod;
+  else if (view.crouched) rp = r * ai->sneakRangeMod;
+  if (ai->state.heardPlayer) rp = r;
 
   AI* best = nullptr;
   auto consider = [&](AI* c) {
@@ -105,14 +86,14 @@ void NPCRegistry::FindClosestTarget(SceneObject* npcObj, AI* ai, Vec3 p, float r
     playerChosen = (f != 1 && dp < rp && dp < nearest) || ai->huntPlayer;
   }
   if (playerChosen) {
-    ai->target = player;
-    ai->TargetAIComponent = nullptr;
-    ai->targetEyeHeight = playerCapsuleHeight() * 0.25f;
+    ai->state.target = player;
+    ai->state.TargetAIComponent = nullptr;
+    ai->state.targetEyeHeight = view.capsuleHeight * 0.25f;
   } else if (best) {
-    ai->TargetAIComponent = best;
-    ai->targetEyeHeight = best->eyeHeight;
-    ai->target = &best->object();
-    ai->lastVisibleTargetPosition = best->object().position() + best->object().up() * best->eyeHeight;
+    ai->state.TargetAIComponent = best;
+    ai->state.targetEyeHeight = best->eyeHeight;
+    ai->state.target = &best->object();
+    ai->state.lastVisibleTargetPosition = best->object().position() + best->object().up() * best->eyeHeight;
   }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The NPC bookkeeping of a level, on the scene object "NPC Manager": the
-// registered NPCs (each AI appends itself on its first frame), the links to
-// the player that NPCs copy, the closest-target search the behaviour loops
+// registered NPCs (each AI appends itself on its first frame), the player's
+// root that NPCs copy (the rest of what they know of him comes from the
+// player's PlayerViewService), the closest-target search the behaviour loops
 // run, and ordering the player's followers to a point.
 #include <vector>
 
@@ -17,19 +18,12 @@ class SceneObject;
 namespace game {
 
 class AI;
-class PlayerMotor;
-class PlayerWeapons;
-class WeaponEffects;
-class FPSPlayer;
 
 class NPCRegistry : public eng::SceneComponent {
  public:
   std::vector<eng::Ref<AI>> Npcs;            // registration order
+  // The player's root; taken from the player's published view when unset.
   eng::Ref<eng::SceneObject> playerObj;
-  eng::Ref<PlayerMotor> PlayerMotorComponent;
-  eng::Ref<PlayerWeapons> PlayerWeaponsComponent;
-  eng::Ref<WeaponEffects> WeaponEffectsComponent;
-  eng::Ref<FPSPlayer> FPSPlayerComponent;
 
   // The registry of the scene (on "NPC Manager"), or null.
   static NPCRegistry* find(eng::Runtime& runtime);

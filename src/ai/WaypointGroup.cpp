@@ -1,4 +1,4 @@
-#include "player/WaypointGroup.h"
+#include "ai/WaypointGroup.h"
 
 #include "platform/scene/Reflection.h"
 #include "platform/scene/SceneObject.h"

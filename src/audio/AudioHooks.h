@@ -1,5 +1,6 @@
 #pragma once
-// Sounds the framework plays. A request goes to the runtime's AudioHooks
+// One-shot sounds the game plays at a spot (the player's and the NPCs'
+// cries, impacts, deaths). A request goes to the runtime's AudioHooks
 // service when one is installed (SoundRecorder keeps the requests, so tests
 // read what would have been heard); otherwise it plays as a one-shot
 // AudioSource at the spot, removed when the clip is over.

@@ -1,4 +1,4 @@
-#include "ai/AITestScript.h"
+#include "player/AITestScript.h"
 
 #include <cmath>
 

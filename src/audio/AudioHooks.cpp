@@ -1,4 +1,4 @@
-#include "player/PlayerAudio.h"
+#include "audio/AudioHooks.h"
 
 #include "platform/audio/AudioSource.h"
 #include "platform/scene/Runtime.h"
