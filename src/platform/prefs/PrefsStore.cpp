@@ -6,21 +6,43 @@
 #include <filesystem>
 
 #include "platform/core/Log.h"
+#include "platform/prefs/SqliteDatabase.h"
 
 namespace eng {
 
 namespace fs = std::filesystem;
 
 namespace {
-// Statements are prepared per call: the store is written a handful of times
-// per level, and this keeps the object free of cached state.
-struct Statement {
+constexpr const char* kWhat = "Preferences";
+constexpr const char* kCreate =
+    "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, i INTEGER, f REAL, s TEXT) "
+    "WITHOUT ROWID;";
+
+// Stores written before files were stamped hold exactly our one table.
+bool isUnstampedStore(sqlite3* db) {
   sqlite3_stmt* st = nullptr;
-  Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &st, nullptr); }
-  ~Statement() { sqlite3_finalize(st); }
-  explicit operator bool() const { return st != nullptr; }
-  void bindText(int i, std::string_view s) { sqlite3_bind_text(st, i, s.data(), int(s.size()), SQLITE_TRANSIENT); }
-};
+  if (sqlite3_prepare_v2(db, "SELECT name, sql FROM sqlite_master;", -1, &st, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(st);
+    return false;
+  }
+  int tables = 0;
+  bool ours = false;
+  while (sqlite3_step(st) == SQLITE_ROW) {
+    ++tables;
+    auto* name = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    auto* sql = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+    ours = name && sql && std::string_view(name) == "prefs" &&
+           std::string_view(sql).find("key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, i INTEGER, f REAL, s TEXT") !=
+               std::string_view::npos;
+  }
+  sqlite3_finalize(st);
+  return tables == 1 && ours;
+}
+
+const sqlite::Schema& schema() {
+  static const sqlite::Schema s{kWhat, kPrefsApplicationId, 1, kCreate, isUnstampedStore};
+  return s;
+}
 }  // namespace
 
 std::string PrefsStore::defaultPath(const std::string& game, const std::string& dataDir) {
@@ -41,79 +63,62 @@ PrefsStore::PrefsStore(const std::string& path) {
   if (path != ":memory:") {
     std::error_code ec;
     fs::create_directories(fs::path(path).parent_path(), ec);
-    if (openAt(path)) {
+    sqlite::Opened o = sqlite::openOwn(path, schema());
+    if (o.db) {
+      db_ = o.db;
+      path_ = path;
       persistent_ = true;
       return;
     }
-    log::error("Preferences at \"{}\" cannot be used; this run keeps them in memory only", path);
+    if (o.result == sqlite::OpenResult::Foreign)
+      log::error("Preferences: \"{}\" is {}; it is left untouched and this run keeps preferences in memory only",
+                 path, o.reason);
+    else
+      log::error("Preferences at \"{}\" cannot be used ({}); this run keeps them in memory only", path, o.reason);
   }
-  openAt(":memory:");
+  path_ = ":memory:";
+  if (sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                      nullptr) != SQLITE_OK ||
+      !exec(kCreate)) {
+    sqlite3_close(db_);
+    db_ = nullptr;
+  }
 }
 
 PrefsStore::~PrefsStore() {
   if (db_) sqlite3_close(db_);
 }
 
-bool PrefsStore::exec(const char* sql) const {
-  char* err = nullptr;
-  if (sqlite3_exec(db_, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-    log::error("Preferences: {} ({})", err ? err : "error", sql);
-    sqlite3_free(err);
-    return false;
-  }
-  return true;
-}
-
-bool PrefsStore::openAt(const std::string& path) {
-  if (db_) {
-    sqlite3_close(db_);
-    db_ = nullptr;
-  }
-  path_ = path;
-  if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                      nullptr) != SQLITE_OK) {
-    if (db_) sqlite3_close(db_);
-    db_ = nullptr;
-    return false;
-  }
-  sqlite3_busy_timeout(db_, 2000);
-  // WAL with full sync: each committed write survives a kill at any point.
-  bool ok = exec("PRAGMA journal_mode=WAL;") && exec("PRAGMA synchronous=FULL;") &&
-            exec("CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, "
-                 "i INTEGER, f REAL, s TEXT) WITHOUT ROWID;");
-  if (!ok) {
-    sqlite3_close(db_);
-    db_ = nullptr;
-  }
-  return ok;
-}
+bool PrefsStore::exec(const char* sql) const { return sqlite::exec(db_, sql, kWhat); }
 
 std::optional<PrefsStore::Row> PrefsStore::read(std::string_view key) const {
   if (!db_) return std::nullopt;
-  Statement st(db_, "SELECT kind, i, f, s FROM prefs WHERE key = ?1;");
+  sqlite::Statement st(db_, "SELECT kind, i, f, s FROM prefs WHERE key = ?1;", kWhat);
   if (!st) return std::nullopt;
   st.bindText(1, key);
-  if (sqlite3_step(st.st) != SQLITE_ROW) return std::nullopt;
+  if (!st.row()) return std::nullopt;
   Row r;
-  r.kind = Kind(sqlite3_column_int(st.st, 0));
-  r.i = sqlite3_column_int64(st.st, 1);
-  r.f = sqlite3_column_double(st.st, 2);
-  if (auto* t = sqlite3_column_text(st.st, 3)) r.s = reinterpret_cast<const char*>(t);
+  r.kind = Kind(sqlite3_column_int(st.get(), 0));
+  r.i = sqlite3_column_int64(st.get(), 1);
+  r.f = sqlite3_column_double(st.get(), 2);
+  if (auto* t = sqlite3_column_text(st.get(), 3)) r.s = reinterpret_cast<const char*>(t);
   return r;
 }
 
 bool PrefsStore::write(std::string_view key, Kind kind, long long i, double f, std::string_view s) {
   if (!db_) return false;
-  Statement st(db_, "INSERT INTO prefs (key, kind, i, f, s) VALUES (?1, ?2, ?3, ?4, ?5) "
-                    "ON CONFLICT(key) DO UPDATE SET kind = ?2, i = ?3, f = ?4, s = ?5;");
+  sqlite::Statement st(db_,
+                       "INSERT INTO prefs (key, kind, i, f, s) VALUES (?1, ?2, ?3, ?4, ?5) "
+                       "ON CONFLICT(key) DO UPDATE SET kind = ?2, i = ?3, f = ?4, s = ?5;",
+                       kWhat);
   if (!st) return false;
   st.bindText(1, key);
-  sqlite3_bind_int(st.st, 2, int(kind));
-  sqlite3_bind_int64(st.st, 3, i);
-  sqlite3_bind_double(st.st, 4, f);
+  st.bindInt64(2, int(kind));
+  st.bindInt64(3, i);
+  st.bindDouble(4, f);
   st.bindText(5, s);
-  if (sqlite3_step(st.st) != SQLITE_DONE) {
-    log::error("Preferences: writing \"{}\" failed: {}", key, sqlite3_errmsg(db_));
+  if (!st.run()) {
+    log::error("Preferences: writing \"{}\" failed", key);
     return false;
   }
   return true;
@@ -141,19 +146,19 @@ bool PrefsStore::hasKey(std::string_view key) const { return read(key).has_value
 
 bool PrefsStore::deleteKey(std::string_view key) {
   if (!db_) return false;
-  Statement st(db_, "DELETE FROM prefs WHERE key = ?1;");
+  sqlite::Statement st(db_, "DELETE FROM prefs WHERE key = ?1;", kWhat);
   if (!st) return false;
   st.bindText(1, key);
-  return sqlite3_step(st.st) == SQLITE_DONE;
+  return st.run();
 }
 
 bool PrefsStore::deleteAll() { return db_ && exec("DELETE FROM prefs;"); }
 
 std::string PrefsStore::integrityCheck() const {
   if (!db_) return "no database";
-  Statement st(db_, "PRAGMA integrity_check;");
-  if (!st || sqlite3_step(st.st) != SQLITE_ROW) return "check failed";
-  return reinterpret_cast<const char*>(sqlite3_column_text(st.st, 0));
+  sqlite::Statement st(db_, "PRAGMA integrity_check;", kWhat);
+  if (!st.row()) return "check failed";
+  return reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0));
 }
 
 }  // namespace eng

@@ -2,6 +2,7 @@
 // Persistent key/value preferences (int, float, string) in one SQLite file.
 // Every write is committed at once (WAL), so killing the process at any
 // moment loses no acknowledged value and never corrupts the store.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,11 +13,16 @@ struct sqlite3_stmt;
 
 namespace eng {
 
+// PRAGMA application_id of a preferences file: "LLpf".
+inline constexpr int32_t kPrefsApplicationId = 0x4C4C7066;
+
 class PrefsStore {
  public:
   // ":memory:" for a store that lives only as long as the object. A file
-  // that cannot be opened, or is not a store, is logged and replaced by an
-  // in-memory store so the game still runs (nothing is written over it).
+  // that cannot be opened, or is not our store (another program's database,
+  // not SQLite at all, a newer game's store), is logged once and left
+  // untouched; the store then lives in memory so the game still runs. Our
+  // files are recognised by their application id (SqliteDatabase.h).
   explicit PrefsStore(const std::string& path);
   ~PrefsStore();
   PrefsStore(const PrefsStore&) = delete;
@@ -51,7 +57,6 @@ class PrefsStore {
   };
   std::optional<Row> read(std::string_view key) const;
   bool write(std::string_view key, Kind kind, long long i, double f, std::string_view s);
-  bool openAt(const std::string& path);
   bool exec(const char* sql) const;
 
   sqlite3* db_ = nullptr;

@@ -13,6 +13,7 @@ namespace eng {
 template <class E, const auto& Names>
 struct EnumByName {
   static constexpr ValueKind kind = ValueKind::String;
+  static constexpr const auto& names = Names;  // the scene loader checks names against these
   static bool from(const Value& v, E& out) {
     if (v.kind == ValueKind::Int && v.i >= 0 && size_t(v.i) < Names.size()) {
       out = E(v.i);

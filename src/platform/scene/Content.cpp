@@ -1,14 +1,22 @@
 // Scene and prefab files (JSON). Parsing checks everything before anything
 // is built: every problem is collected as "FILE: JSON_PATH: message" and a
-// file with any problem is refused whole. The format is described in
-// docs/scene-format.md.
+// file with any problem is refused whole. The format, with its limits and
+// the ranges of fields, is described in docs/scene-format.md.
+//
+// The one validation pass is SceneParser: JSON nesting (before the JSON
+// library sees the text), object nesting, prefab chains, object counts,
+// every field value against its kind and declared limits (FieldLimits in
+// Reflection.h), and the world extent of every object once prefabs are
+// placed. Content::open checks the scene list the same way.
 #include "platform/scene/Content.h"
 
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
+#include "platform/core/FileRead.h"
 #include "platform/core/Log.h"
 #include "platform/scene/Reflection.h"
 #include "platform/scene/SceneEvent.h"
@@ -36,13 +44,54 @@ std::string escapePointer(const std::string& key) {
   return out;
 }
 
-bool readFile(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  out = ss.str();
+// The deepest JSON nesting parsed at all: a scene object costs two levels
+// (the object and its "children"), so this leaves room for kMaxObjectDepth
+// with deep field values inside.
+constexpr int kMaxJsonDepth = 256;
+
+// Deeper than this many levels of JSON, the text is refused before it is
+// parsed (the parser and every walk of the result would recurse that deep).
+bool nestingWithin(std::string_view text, int limit) {
+  int depth = 0;
+  bool inString = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (inString) {
+      if (c == '\\') ++i;
+      else if (c == '"') inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return false;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
   return true;
+}
+
+std::string numberText(double x) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.9g", x);
+  return buf;
+}
+
+std::string rangeText(double lo, double hi) {
+  if (lo == -HUGE_VAL) return "<= " + numberText(hi);
+  if (hi == HUGE_VAL) return ">= " + numberText(lo);
+  return numberText(lo) + ".." + numberText(hi);
+}
+
+// Counts the objects of a description (its root included).
+size_t objectCount(const ObjectDesc& d) {
+  size_t n = 1;
+  for (auto& c : d.children) n += objectCount(c);
+  return n;
+}
+size_t treeDepth(const ObjectDesc& d) {
+  size_t n = 0;
+  for (auto& c : d.children) n = std::max(n, treeDepth(c));
+  return n + 1;
 }
 
 // A name from content: letters, digits, '_', '-', ' ', '.', and '/' between
@@ -64,9 +113,14 @@ class SceneParser {
       : content_(content), file_(std::move(file)), errors_(errors) {}
 
   bool parseDocument(std::string_view text, json& doc) {
+    if (!nestingWithin(text, kMaxJsonDepth)) {
+      error("", "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+      return false;
+    }
     try {
       doc = json::parse(text.begin(), text.end());
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {
+      // Parse errors, and numbers beyond a double ("1e309").
       error("", std::string("broken JSON: ") + e.what());
       return false;
     }
@@ -88,19 +142,52 @@ class SceneParser {
     for (size_t i = 0; i < it->size(); ++i) collectIds((*it)[i], "/objects/" + std::to_string(i));
     for (size_t i = 0; i < it->size(); ++i) {
       out.roots.emplace_back();
-      parseObject((*it)[i], "/objects/" + std::to_string(i), out.roots.back());
+      parseObject((*it)[i], "/objects/" + std::to_string(i), out.roots.back(), 1);
+      if (objects_ > kMaxSceneObjects) break;
     }
+    if (errors_.size() == startErrors_)
+      for (size_t i = 0; i < out.roots.size(); ++i)
+        if (!checkWorld(out.roots[i], "/objects/" + std::to_string(i), 0, 1, 1)) break;
     return errors_.size() == startErrors_;
   }
 
   // A prefab file is one object at the top level.
   bool parsePrefab(const json& doc, ObjectDesc& out) {
     collectIds(doc, "");
-    parseObject(doc, "", out);
+    parseObject(doc, "", out, 1);
+    if (errors_.size() == startErrors_) checkWorld(out, "", 0, 1, 1);
     return errors_.size() == startErrors_;
   }
 
  private:
+  // Where an object may be, measured in the world, and how large: beyond
+  // this physics loses precision and the navigation builder runs out of
+  // tiles. Checked once prefabs are placed, over the whole chain of parents.
+  // `reach` bounds the parent's distance from the origin, `parentScale` its
+  // largest world scale; rotations keep lengths, so the bounds hold whatever
+  // the parents' turns.
+  bool checkWorld(const ObjectDesc& d, const std::string& path, double reach, double parentScale, size_t depth) {
+    if (depth > kMaxObjectDepth) {
+      error(path, "objects nested more than " + std::to_string(kMaxObjectDepth) + " deep (prefabs included)");
+      return false;
+    }
+    double here = reach + parentScale * double(d.position.magnitude());
+    if (!(here <= kMaxWorldExtent)) {
+      error(path + "/position", "the object may lie " + numberText(here) + " m from the origin; the world ends at " +
+                                    numberText(kMaxWorldExtent) + " m");
+      return false;
+    }
+    double scale = parentScale * std::max({std::fabs(d.scale.x), std::fabs(d.scale.y), std::fabs(d.scale.z)});
+    if (!(scale <= kMaxWorldScale)) {
+      error(path + "/scale", "the object is scaled " + numberText(scale) + " times in the world; at most " +
+                                 numberText(kMaxWorldScale));
+      return false;
+    }
+    for (size_t i = 0; i < d.children.size(); ++i)
+      if (!checkWorld(d.children[i], path + "/children/" + std::to_string(i), here, scale, depth + 1)) return false;
+    return true;
+  }
+
   void error(const std::string& path, std::string msg) { errors_.push_back({file_, path, std::move(msg)}); }
 
   void checkKeys(const json& j, const std::string& path, std::initializer_list<const char*> allowed) {
@@ -128,26 +215,89 @@ class SceneParser {
       for (size_t i = 0; i < it->size(); ++i) collectIds((*it)[i], path + "/children/" + std::to_string(i));
   }
 
-  bool readVec(const json& j, const std::string& path, float* out, size_t minN, size_t maxN, size_t& got) {
+  bool readVec(const json& j, const std::string& path, float* out, size_t minN, size_t maxN, size_t& got,
+               const FieldLimits* limits = nullptr) {
     if (!j.is_array() || j.size() < minN || j.size() > maxN) {
       error(path, "expected an array of " + std::to_string(minN) + (minN == maxN ? "" : " to " + std::to_string(maxN)) +
                       " numbers, got " + describe(j));
       return false;
     }
     for (size_t i = 0; i < j.size(); ++i) {
-      if (!j[i].is_number()) {
-        error(path + "/" + std::to_string(i), "expected a number, got " + describe(j[i]));
-        return false;
-      }
-      out[i] = j[i].get<float>();
+      double x = 0;
+      if (!readFloat(j[i], path + "/" + std::to_string(i), limits, x)) return false;
+      out[i] = float(x);
     }
     got = j.size();
     return true;
   }
 
-  void parseObject(const json& j, const std::string& path, ObjectDesc& d) {
+  // A number that fits a float and the declared range (clamped, with a
+  // warning, when the field says so).
+  bool readFloat(const json& j, const std::string& path, const FieldLimits* limits, double& out) {
+    if (!j.is_number()) {
+      error(path, "expected a number, got " + describe(j));
+      return false;
+    }
+    double x = j.get<double>();
+    if (!std::isfinite(x) || std::fabs(x) > double(FLT_MAX)) {
+      error(path, "the number " + describe(j) + " is too large");
+      return false;
+    }
+    if (limits && limits->declared() && !(x >= limits->min && x <= limits->max)) {
+      if (!limits->clamp) {
+        error(path, "expected a number " + rangeText(limits->min, limits->max) + ", got " + describe(j));
+        return false;
+      }
+      double c = std::clamp(x, limits->min, limits->max);
+      log::warning("{}: {}: {} is outside {}; clamped to {}", file_, path, describe(j),
+                   rangeText(limits->min, limits->max), numberText(c));
+      x = c;
+    }
+    out = x;
+    return true;
+  }
+
+  bool readInt(const json& j, const std::string& path, const FieldLimits* limits, long long& out) {
+    if (!j.is_number_integer()) {
+      error(path, "expected an integer, got " + describe(j));
+      return false;
+    }
+    long long lo = limits ? limits->intMin : LLONG_MIN, hi = limits ? limits->intMax : LLONG_MAX;
+    if (limits && limits->declared()) {
+      lo = std::max(lo, limits->min <= double(LLONG_MIN) ? LLONG_MIN : (long long)std::ceil(limits->min));
+      hi = std::min(hi, limits->max >= double(LLONG_MAX) ? LLONG_MAX : (long long)std::floor(limits->max));
+    }
+    bool fits = j.is_number_unsigned() ? j.get<unsigned long long>() <= (unsigned long long)LLONG_MAX : true;
+    long long x = fits ? j.get<long long>() : 0;
+    if (!fits || x < lo || x > hi) {
+      if (!fits || !limits || !limits->clamp || !limits->declared()) {
+        error(path, "expected an integer " + intRangeText(lo, hi) + ", got " + describe(j));
+        return false;
+      }
+      long long c = std::clamp(x, lo, hi);
+      log::warning("{}: {}: {} is outside {}; clamped to {}", file_, path, describe(j), intRangeText(lo, hi), c);
+      x = c;
+    }
+    out = x;
+    return true;
+  }
+  static std::string intRangeText(long long lo, long long hi) {
+    if (lo == LLONG_MIN && hi == LLONG_MAX) return "";
+    return std::to_string(lo) + ".." + std::to_string(hi);
+  }
+
+  void parseObject(const json& j, const std::string& path, ObjectDesc& d, size_t depth) {
     if (!j.is_object()) {
       error(path, "expected an object, got " + describe(j));
+      return;
+    }
+    if (depth > kMaxObjectDepth) {
+      error(path, "objects nested more than " + std::to_string(kMaxObjectDepth) + " deep");
+      return;
+    }
+    if (++objects_ > kMaxSceneObjects) {
+      if (objects_ == kMaxSceneObjects + 1)
+        error(path, "more than " + std::to_string(kMaxSceneObjects) + " objects in one file (prefabs included)");
       return;
     }
     if (auto it = j.find("prefab"); it != j.end()) {
@@ -174,7 +324,8 @@ class SceneParser {
       } else {
         for (size_t i = 0; i < it->size(); ++i) {
           d.children.emplace_back();
-          parseObject((*it)[i], path + "/children/" + std::to_string(i), d.children.back());
+          parseObject((*it)[i], path + "/children/" + std::to_string(i), d.children.back(), depth + 1);
+          if (objects_ > kMaxSceneObjects) return;
         }
       }
     }
@@ -194,7 +345,10 @@ class SceneParser {
       else error(path + "/tag", "expected a string, got " + describe(*it));
     }
     if (auto it = j.find("layer"); it != j.end()) {
-      if (it->is_number_integer() && it->get<int>() >= 0 && it->get<int>() <= 31) d.layer = it->get<int>();
+      // Unsigned first: 4294967296 must not wrap to layer 0.
+      bool ok = it->is_number_integer() && !(it->is_number_unsigned() && it->get<unsigned long long>() > 31) &&
+                it->get<long long>() >= 0 && it->get<long long>() <= 31;
+      if (ok) d.layer = int(it->get<long long>());
       else error(path + "/layer", "expected a layer 0..31, got " + describe(*it));
     }
     if (auto it = j.find("active"); it != j.end()) {
@@ -203,11 +357,25 @@ class SceneParser {
     }
     float v[4];
     size_t n = 0;
-    if (auto it = j.find("position"); it != j.end() && readVec(*it, path + "/position", v, 3, 3, n))
+    static const FieldLimits position = [] {
+      FieldLimits l;
+      declareRange(l, -kMaxWorldExtent, kMaxWorldExtent, false);
+      return l;
+    }();
+    static const FieldLimits scale = [] {
+      FieldLimits l;
+      declareRange(l, -kMaxWorldScale, kMaxWorldScale, false);
+      return l;
+    }();
+    if (auto it = j.find("position"); it != j.end() && readVec(*it, path + "/position", v, 3, 3, n, &position))
       d.position = {v[0], v[1], v[2]};
-    if (auto it = j.find("rotation"); it != j.end() && readVec(*it, path + "/rotation", v, 3, 4, n))
-      d.rotation = n == 3 ? Quat::euler(v[0], v[1], v[2]) : Quat{v[0], v[1], v[2], v[3]}.normalized();
-    if (auto it = j.find("scale"); it != j.end() && readVec(*it, path + "/scale", v, 3, 3, n))
+    if (auto it = j.find("rotation"); it != j.end() && readVec(*it, path + "/rotation", v, 3, 4, n)) {
+      if (n == 4 && v[0] == 0 && v[1] == 0 && v[2] == 0 && v[3] == 0)
+        error(path + "/rotation", "a quaternion of length 0 is no rotation");
+      else
+        d.rotation = n == 3 ? Quat::euler(v[0], v[1], v[2]) : Quat{v[0], v[1], v[2], v[3]}.normalized();
+    }
+    if (auto it = j.find("scale"); it != j.end() && readVec(*it, path + "/scale", v, 3, 3, n, &scale))
       d.scale = {v[0], v[1], v[2]};
   }
 
@@ -222,6 +390,13 @@ class SceneParser {
     }
     PrefabRef prefab = loadPrefab(p.get<std::string>(), path + "/prefab");
     if (!prefab) return;
+    // Counted before the copy: a few prefabs placing each other many times
+    // over would otherwise multiply into millions of objects.
+    objects_ += objectCount(*prefab) - 1;
+    if (objects_ > kMaxSceneObjects) {
+      error(path, "more than " + std::to_string(kMaxSceneObjects) + " objects in one file (prefabs included)");
+      return;
+    }
     d = *prefab;
     // Local ids of the prefab's own objects must not collide with this file's.
     int base = 1000000 * ++prefabInstances_;
@@ -382,7 +557,7 @@ class SceneParser {
         continue;
       }
       Value v;
-      if (!parseValue(value, fpath, f->kind, f->elementKind, v, f->record)) continue;
+      if (!parseValue(value, fpath, f->kind, f->elementKind, v, f->record, &f->limits)) continue;
       bool replaced = false;
       for (auto& [ef, ev] : cd.fields)
         if (ef == f) {
@@ -407,7 +582,7 @@ class SceneParser {
   }
 
   bool parseValue(const json& j, const std::string& path, ValueKind kind, ValueKind elementKind, Value& out,
-                  const RecordInfo* record = nullptr) {
+                  const RecordInfo* record = nullptr, const FieldLimits* limits = nullptr) {
     auto wrong = [&](const char* expected) {
       error(path, std::string("expected ") + expected + ", got " + describe(j));
       return false;
@@ -419,28 +594,42 @@ class SceneParser {
         if (!j.is_boolean()) return wrong("true or false");
         out = Value::fromBool(j.get<bool>());
         return true;
-      case ValueKind::Int:
-        if (!j.is_number_integer()) return wrong("an integer");
-        out = Value::fromInt(j.get<long long>());
+      case ValueKind::Int: {
+        long long x = 0;
+        if (!readInt(j, path, limits, x)) return false;
+        out = Value::fromInt(x);
         return true;
-      case ValueKind::Float:
-        if (!j.is_number()) return wrong("a number");
-        out = Value::fromFloat(j.get<double>());
+      }
+      case ValueKind::Float: {
+        double x = 0;
+        if (!readFloat(j, path, limits, x)) return false;
+        out = Value::fromFloat(x);
         return true;
-      case ValueKind::String:
+      }
+      case ValueKind::String: {
         if (!j.is_string()) return wrong("a string");
-        out = Value::fromString(j.get<std::string>());
+        std::string x = j.get<std::string>();
+        if (limits && !limits->choices.empty() &&
+            std::find(limits->choices.begin(), limits->choices.end(), x) == limits->choices.end()) {
+          std::string all;
+          for (auto& c : limits->choices) all += (all.empty() ? "" : ", ") + c;
+          error(path, "expected one of " + all + ", got " + describe(j));
+          return false;
+        }
+        out = Value::fromString(std::move(x));
         return true;
+      }
       case ValueKind::Vec3:
-        if (!readVec(j, path, v, 3, 3, n)) return false;
+        if (!readVec(j, path, v, 3, 3, n, limits)) return false;
         out = Value::fromVec3({v[0], v[1], v[2]});
         return true;
       case ValueKind::Quat:
         if (!readVec(j, path, v, 3, 4, n)) return false;
+        if (n == 4 && v[0] == 0 && v[1] == 0 && v[2] == 0 && v[3] == 0) return wrong("a quaternion of length > 0");
         out = Value::fromQuat(n == 3 ? Quat::euler(v[0], v[1], v[2]) : Quat{v[0], v[1], v[2], v[3]}.normalized());
         return true;
       case ValueKind::Color:
-        if (!readVec(j, path, v, 3, 4, n)) return false;
+        if (!readVec(j, path, v, 3, 4, n, limits)) return false;
         out = Value::fromColor({v[0], v[1], v[2], n == 4 ? v[3] : 1.0f});
         return true;
       case ValueKind::Object:
@@ -474,12 +663,17 @@ class SceneParser {
         return parseEvent(j, path, out);
       case ValueKind::List: {
         if (!j.is_array()) return wrong("an array");
+        size_t most = limits ? limits->maxCount : kMaxListLength;
+        if (j.size() > most) {
+          error(path, "expected at most " + std::to_string(most) + " elements, got " + std::to_string(j.size()));
+          return false;
+        }
         out = Value();
         out.kind = ValueKind::List;
         bool ok = true;
         for (size_t i = 0; i < j.size(); ++i) {
           Value e;
-          if (parseValue(j[i], path + "/" + std::to_string(i), elementKind, ValueKind::None, e, record))
+          if (parseValue(j[i], path + "/" + std::to_string(i), elementKind, ValueKind::None, e, record, limits))
             out.list.push_back(e);
           else ok = false;
         }
@@ -500,7 +694,8 @@ class SceneParser {
           }
           const RecordField& rf = record->fields[size_t(idx)];
           Value fv;
-          if (parseValue(value, kpath, rf.kind, rf.elementKind, fv, rf.record)) out.list[size_t(idx)] = std::move(fv);
+          if (parseValue(value, kpath, rf.kind, rf.elementKind, fv, rf.record, &rf.limits))
+            out.list[size_t(idx)] = std::move(fv);
           else ok = false;
         }
         return ok;
@@ -590,6 +785,7 @@ class SceneParser {
   size_t startErrors_ = errors_.size();
   std::map<std::string, int> ids_;
   int prefabInstances_ = 0;
+  size_t objects_ = 0;  // objects of this file so far, placed prefabs included
 };
 
 // ---- the content index ------------------------------------------------------
@@ -600,15 +796,19 @@ std::shared_ptr<Content> Content::open(const std::string& root, std::vector<Cont
   auto c = std::shared_ptr<Content>(new Content());
   c->root_ = root;
   std::string listFile = (fs::path(root) / "scenes.json").string();
-  std::string text;
-  if (!readFile(listFile, text)) {
-    errors.push_back({listFile, "", "cannot read the scene list"});
+  std::string text, why;
+  if (!readRegularFile(listFile, text, why)) {
+    errors.push_back({listFile, "", "cannot read the scene list: " + why});
     return nullptr;
   }
   json doc;
+  if (!nestingWithin(text, kMaxJsonDepth)) {
+    errors.push_back({listFile, "", "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels"});
+    return nullptr;
+  }
   try {
     doc = json::parse(text);
-  } catch (const json::parse_error& e) {
+  } catch (const json::exception& e) {
     errors.push_back({listFile, "", std::string("broken JSON: ") + e.what()});
     return nullptr;
   }
@@ -617,7 +817,14 @@ std::shared_ptr<Content> Content::open(const std::string& root, std::vector<Cont
     errors.push_back({listFile, "/scenes", "expected an array of {\"name\", \"file\"}"});
     return nullptr;
   }
+  for (auto& [k, v] : doc.items())
+    if (k != "scenes") errors.push_back({listFile, "/" + escapePointer(k), "unknown key \"" + k + "\""});
   const json& list = doc["scenes"];
+  if (list.empty()) errors.push_back({listFile, "/scenes", "the list has no scene"});
+  if (list.size() > kMaxSceneListLength) {
+    errors.push_back({listFile, "/scenes", "more than " + std::to_string(kMaxSceneListLength) + " scenes"});
+    return nullptr;
+  }
   for (size_t i = 0; i < list.size(); ++i) {
     std::string p = "/scenes/" + std::to_string(i);
     const json& e = list[i];
@@ -626,12 +833,23 @@ std::shared_ptr<Content> Content::open(const std::string& root, std::vector<Cont
       errors.push_back({listFile, p, "expected {\"name\": ..., \"file\": ...}"});
       continue;
     }
+    for (auto& [k, v] : e.items())
+      if (k != "name" && k != "file") errors.push_back({listFile, p + "/" + escapePointer(k), "unknown key \"" + k + "\""});
+    std::string name = e["name"].get<std::string>();
     std::string file = e["file"].get<std::string>();
+    if (name.empty()) {
+      errors.push_back({listFile, p + "/name", "a scene needs a name"});
+      continue;
+    }
+    if (c->sceneNumber(name) >= 0) {
+      errors.push_back({listFile, p + "/name", "scene \"" + name + "\" is listed twice"});
+      continue;
+    }
     if (!safeContentName(file)) {
       errors.push_back({listFile, p + "/file", "not a path inside the content folder: \"" + file + "\""});
       continue;
     }
-    c->scenes_.push_back({e["name"].get<std::string>(), file});
+    c->scenes_.push_back({name, file});
   }
   if (errors.size() != before) return nullptr;
   fs::path prefabs = fs::path(root) / "prefabs";
@@ -691,9 +909,9 @@ std::shared_ptr<const SceneDesc> Content::scene(std::string_view name, std::vect
 }
 
 std::shared_ptr<const SceneDesc> Content::sceneFromFile(const std::string& path, std::vector<ContentError>& errors) {
-  std::string text;
-  if (!readFile(path, text)) {
-    errors.push_back({path, "", "cannot read the file"});
+  std::string text, why;
+  if (!readRegularFile(path, text, why)) {
+    errors.push_back({path, "", why});
     return nullptr;
   }
   auto desc = parseScene(text, path, errors);
@@ -745,10 +963,15 @@ PrefabRef Content::prefab(std::string_view name, std::vector<ContentError>& erro
       errors.push_back({f->second, "", "prefab \"" + key + "\" contains itself"});
       return nullptr;
     }
+  if (loadingPrefabs_.size() >= kMaxPrefabChain) {
+    errors.push_back({f->second, "", "prefabs placed inside each other more than " + std::to_string(kMaxPrefabChain) +
+                                         " deep (\"" + loadingPrefabs_.front() + "\" ... \"" + key + "\")"});
+    return nullptr;
+  }
   std::string path = (fs::path(root_) / f->second).string();
-  std::string text;
-  if (!readFile(path, text)) {
-    errors.push_back({path, "", "cannot read the file"});
+  std::string text, why;
+  if (!readRegularFile(path, text, why)) {
+    errors.push_back({path, "", why});
     return nullptr;
   }
   loadingPrefabs_.push_back(key);

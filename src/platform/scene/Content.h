@@ -12,6 +12,15 @@
 
 namespace eng {
 
+// Limits of content files a designer never meets and a broken or hostile
+// file always does (docs/scene-format.md lists them).
+inline constexpr size_t kMaxObjectDepth = 64;        // levels of children, placed prefabs included
+inline constexpr size_t kMaxPrefabChain = 16;        // prefabs placing prefabs placing ...
+inline constexpr size_t kMaxSceneObjects = 100000;   // objects of one file, placed prefabs included
+inline constexpr size_t kMaxSceneListLength = 1000;  // scenes in the scene list
+inline constexpr double kMaxWorldExtent = 100000;    // m from the origin, for every object
+inline constexpr double kMaxWorldScale = 10000;      // largest world scale of an object
+
 class Content {
  public:
   // Reads "scenes.json" and indexes "prefabs/**.json" under root. Null with

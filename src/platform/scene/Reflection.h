@@ -13,7 +13,22 @@
 //      .op("SetLocked", &Door::SetLocked)
 //      .routine("Swing", &Door::Swing);
 //   }
+//
+// What a field accepts beyond its kind is declared right after it, and the
+// scene loader checks it on the whole file before anything is built:
+//
+//     t.field("radius", &NavAgent::radius, "radius [m, 0.01..100]").range(0.01, 100)
+//      .field("volume", &Music::volume, "loudness [0..1]").clampTo(0, 1)  // clamped, with a warning
+//      .field("area", &NavLink::area).oneOf({"Walkable", "Jump"})
+//      .field("points", &Route::points).maxCount(256);
+//
+// Without a declaration a number must still be finite and fit its C++ type
+// (an int field takes no 2^32, a float field no 1e308), a name-spelled enum
+// one of its names, and a list at most kMaxListLength elements.
+#include <climits>
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <span>
 #include <string>
@@ -207,6 +222,57 @@ struct ValueTraits<std::vector<E>> {
   }
 };
 
+// ---- what a field accepts ------------------------------------------------------
+
+inline constexpr size_t kMaxListLength = 65536;
+
+struct FieldLimits {
+  // Declared range of a number, of each component of a vector or colour, and
+  // of each element of a list of numbers. Inclusive.
+  double min = -HUGE_VAL, max = HUGE_VAL;
+  // Out of range: clamped with a warning instead of refused.
+  bool clamp = false;
+  // The range of an integer field's C++ type.
+  long long intMin = LLONG_MIN, intMax = LLONG_MAX;
+  // Strings (and enums spelled by name): one of these, when any are given.
+  std::vector<std::string> choices;
+  size_t maxCount = kMaxListLength;  // lists
+  bool declared() const { return min != -HUGE_VAL || max != HUGE_VAL; }
+};
+
+template <class T>
+void integerLimitsOf(FieldLimits& l) {
+  using L = std::numeric_limits<T>;
+  l.intMin = L::min() < (long double)LLONG_MIN ? LLONG_MIN : (long long)L::min();
+  l.intMax = L::max() > (long double)LLONG_MAX ? LLONG_MAX : (long long)L::max();
+}
+
+template <class V>
+FieldLimits defaultLimitsOf() {
+  FieldLimits l;
+  if constexpr (requires { ValueTraits<V>::names; }) {
+    for (auto n : ValueTraits<V>::names) l.choices.emplace_back(n);
+  } else if constexpr (std::is_enum_v<V>) {
+    integerLimitsOf<std::underlying_type_t<V>>(l);
+  } else if constexpr (std::is_integral_v<V> && !std::is_same_v<V, bool>) {
+    integerLimitsOf<V>(l);
+  } else if constexpr (requires { typename V::value_type; } && !std::is_same_v<V, std::string>) {
+    if constexpr (requires { ValueTraits<typename V::value_type>::kind; }) {
+      FieldLimits e = defaultLimitsOf<typename V::value_type>();
+      e.maxCount = kMaxListLength;
+      return e;
+    }
+  }
+  return l;
+}
+
+// The chained declarations of TypeBuilder and RecordBuilder.
+inline void declareRange(FieldLimits& l, double lo, double hi, bool clamp) {
+  l.min = lo;
+  l.max = hi;
+  l.clamp = clamp;
+}
+
 // ---- records: plain structs as designer values ------------------------------
 //
 //   struct TimedCall {
@@ -228,6 +294,7 @@ struct RecordField {
   ValueKind elementKind = ValueKind::None;
   const RecordInfo* record = nullptr;  // for records and lists of records
   std::type_index valueType = typeid(void);  // the member's C++ type (content checks)
+  FieldLimits limits;
   std::function<bool(void*, const Value&)> set;
   std::function<Value(const void*)> get;
 };
@@ -308,11 +375,22 @@ class RecordBuilder {
     f.valueType = typeid(V);
     f.set = [member](void* o, const Value& v) { return ValueTraits<V>::from(v, static_cast<T*>(o)->*member); };
     f.get = [member](const void* o) { return ValueTraits<V>::to(static_cast<const T*>(o)->*member); };
+    f.limits = defaultLimitsOf<V>();
     info_.fields.push_back(std::move(f));
     return *this;
   }
+  // Limits of the field declared last (see TypeBuilder).
+  RecordBuilder& range(double lo, double hi) { return declare([&](FieldLimits& l) { declareRange(l, lo, hi, false); }); }
+  RecordBuilder& clampTo(double lo, double hi) { return declare([&](FieldLimits& l) { declareRange(l, lo, hi, true); }); }
+  RecordBuilder& oneOf(std::vector<std::string> c) { return declare([&](FieldLimits& l) { l.choices = std::move(c); }); }
+  RecordBuilder& maxCount(size_t n) { return declare([&](FieldLimits& l) { l.maxCount = n; }); }
 
  private:
+  template <class F>
+  RecordBuilder& declare(F&& f) {
+    if (!info_.fields.empty()) f(info_.fields.back().limits);
+    return *this;
+  }
   RecordInfo& info_;
 };
 
@@ -344,6 +422,7 @@ struct FieldInfo {
   const RecordInfo* record = nullptr;        // for records and lists of records
   std::type_index valueType = typeid(void);  // the member's C++ type (content checks)
   std::string doc;
+  FieldLimits limits;
   std::function<bool(SceneComponent&, const Value&)> set;
   std::function<Value(const SceneComponent&)> get;
 };
@@ -439,9 +518,21 @@ class TypeBuilder {
       return ValueTraits<V>::from(v, static_cast<T&>(c).*member);
     };
     f.get = [member](const SceneComponent& c) { return ValueTraits<V>::to(static_cast<const T&>(c).*member); };
+    f.limits = defaultLimitsOf<V>();
     info_.fields.push_back(std::move(f));
     return *this;
   }
+
+  // What the field declared last accepts, checked when a file is loaded
+  // (values set from code are the component's own business).
+  // A number (or each component, or each element) within lo..hi; refused outside.
+  TypeBuilder& range(double lo, double hi) { return declare([&](FieldLimits& l) { declareRange(l, lo, hi, false); }); }
+  // The same, but a value outside is clamped with a warning.
+  TypeBuilder& clampTo(double lo, double hi) { return declare([&](FieldLimits& l) { declareRange(l, lo, hi, true); }); }
+  // A string that must be one of these.
+  TypeBuilder& oneOf(std::vector<std::string> c) { return declare([&](FieldLimits& l) { l.choices = std::move(c); }); }
+  // A list of at most n elements.
+  TypeBuilder& maxCount(size_t n) { return declare([&](FieldLimits& l) { l.maxCount = n; }); }
 
   template <class R, class C>
     requires std::is_base_of_v<C, T>
@@ -502,6 +593,11 @@ class TypeBuilder {
   }
 
  private:
+  template <class F>
+  TypeBuilder& declare(F&& f) {
+    if (!info_.fields.empty()) f(info_.fields.back().limits);
+    return *this;
+  }
   TypeBuilder& addOp(std::string name, int arity, std::initializer_list<ValueKind> params,
                      std::function<bool(SceneComponent&, std::span<const Value>)> call) {
     OperationInfo o;

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sqlite3.h>
+
 #include "platform/core/Log.h"
 #include "platform/prefs/PrefsStore.h"
 
@@ -61,20 +63,99 @@ TEST(PrefsStore, ValuesPersistAndTheDefaultFolderFollowsTheEnvironment) {
   fs::remove_all(dir);
 }
 
-TEST(PrefsStore, AFileThatIsNotAStoreIsLeftAloneAndTheGameStillRuns) {
-  fs::path dir = tempDir("corrupt");
+namespace {
+std::string readAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+// Runs SQL on a database of another program (or ours from before stamps).
+void makeDatabase(const fs::path& p, const char* sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(p.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+}
+}  // namespace
+
+TEST(PrefsStore, AFileThatIsNotOurStoreIsLeftUntouchedAndTheGameRunsOnMemory) {
+  struct Case {
+    const char* name;
+    const char* sql;  // null: the text below is written instead
+    const char* reason;
+  } cases[] = {
+      {"text", nullptr, "not a database of this game"},
+      {"other app", "PRAGMA application_id = 1234; CREATE TABLE notes (t TEXT); INSERT INTO notes VALUES ('mine');",
+       "another program's database (application id 0x000004D2)"},
+      {"unstamped, other tables", "CREATE TABLE notes (t TEXT); INSERT INTO notes VALUES ('mine');",
+       "another program's database (no application id)"},
+      {"same table name, other columns", "CREATE TABLE prefs (name TEXT, value BLOB);",
+       "another program's database (no application id)"},
+      {"newer game", "PRAGMA application_id = 1280077926; PRAGMA user_version = 99; CREATE TABLE x (y);",
+       "written by a newer version of the game (schema 99)"},
+  };
+  for (auto& c : cases) {
+    fs::path dir = tempDir("foreign");
+    fs::path file = dir / "prefs.db";
+    if (c.sql) makeDatabase(file, c.sql);
+    else std::ofstream(file) << "this is not a database, and it must not be overwritten";
+    std::string before = readAll(file);
+    LogCapture cap;
+    {
+      PrefsStore p(file.string());
+      EXPECT_FALSE(p.persistent()) << c.name;
+      EXPECT_TRUE(p.setInt("levelAt", 2)) << c.name << ": in memory for this run";
+      EXPECT_EQ(p.getInt("levelAt"), 2) << c.name;
+    }
+    EXPECT_EQ(cap.count("Preferences: \"" + file.string() + "\" is " + c.reason +
+                            "; it is left untouched and this run keeps preferences in memory only"),
+              1)
+        << c.name << "\n"
+        << cap.dump();
+    EXPECT_EQ(readAll(file), before) << c.name;
+    EXPECT_FALSE(fs::exists(dir / "prefs.db-wal")) << c.name;
+    EXPECT_FALSE(fs::exists(dir / "prefs.db-shm")) << c.name;
+    fs::remove_all(dir);
+  }
+}
+
+TEST(PrefsStore, OurFilesAreStampedAndAStoreFromBeforeStampsKeepsItsValues) {
+  fs::path dir = tempDir("stamp");
   fs::path file = dir / "prefs.db";
-  std::ofstream(file) << "this is not a database, and it must not be overwritten";
+  // What the game wrote before files carried an application id.
+  makeDatabase(file,
+               "PRAGMA journal_mode=WAL; CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, kind INTEGER "
+               "NOT NULL, i INTEGER, f REAL, s TEXT) WITHOUT ROWID; INSERT INTO prefs VALUES ('levelAt', 0, 4, 0, '');");
+  {
+    LogCapture cap;
+    PrefsStore p(file.string());
+    EXPECT_TRUE(p.persistent()) << cap.dump();
+    EXPECT_EQ(p.getInt("levelAt"), 4);
+  }
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, "PRAGMA application_id;", -1, &st, nullptr);
+  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(st, 0), kPrefsApplicationId);
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  fs::remove_all(dir);
+}
+
+TEST(PrefsStore, AFailedStatementIsLogged) {
+  fs::path dir = tempDir("failed");
+  fs::path file = dir / "prefs.db";
+  { PrefsStore p(file.string()); }
+  makeDatabase(file, "DROP TABLE prefs; CREATE TABLE prefs (key TEXT PRIMARY KEY, kind INTEGER);");
   LogCapture cap;
   PrefsStore p(file.string());
-  EXPECT_FALSE(p.persistent());
-  EXPECT_TRUE(p.setInt("levelAt", 2));  // in memory for this run
-  EXPECT_EQ(p.getInt("levelAt"), 2);
-  EXPECT_TRUE(cap.contains("Preferences at \"" + file.string() + "\" cannot be used; this run keeps them in memory only",
-                           LogLevel::Error));
-  std::ifstream in(file);
-  std::string text((std::istreambuf_iterator<char>(in)), {});
-  EXPECT_EQ(text, "this is not a database, and it must not be overwritten");
+  ASSERT_TRUE(p.persistent());
+  EXPECT_FALSE(p.setInt("levelAt", 2));
+  bool logged = false;
+  for (auto& l : cap.lines())
+    logged |= l.level == LogLevel::Error && l.text.starts_with("Preferences: table prefs has no column named i (INSERT");
+  EXPECT_TRUE(logged) << cap.dump();
+  EXPECT_EQ(p.getInt("levelAt", 7), 7);
   fs::remove_all(dir);
 }
 

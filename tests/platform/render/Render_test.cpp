@@ -62,10 +62,12 @@ TEST_F(Render, MaterialsComeFromTheRenderersFieldsAndAnEmptyShaderMeansNone) {
 }
 
 TEST_F(Render, NamedFieldValuesAreCheckedAndBadTrianglesAreLogged) {
-  loadJson(R"({"objects": [{"name": "X", "components": [{"type": "Light", "fields": {"type": "laser"}}]}]})");
-  EXPECT_TRUE(log().contains("Field \"type\" of Light on \"X\" could not take its value", LogLevel::Error))
-      << "an unknown name is an error: " << log().dump();
-  EXPECT_EQ(rt().find("X")->getComponent<Light>()->type, LightType::Point) << "and the default stays";
+  EXPECT_FALSE(loadJson(R"({"objects": [{"name": "X", "components": [{"type": "Light", "fields": {"type": "laser"}}]}]})"))
+      << "an unknown name refuses the file";
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].text(),
+            "test.scene.json: /objects/0/components/0/fields/type: expected one of directional, point, spot, got \"laser\"");
+  EXPECT_EQ(rt().find("X"), nullptr) << "and nothing of it was built";
   log().clear();
   ASSERT_TRUE(loadJson(R"({"objects": [
     {"name": "Lamp", "components": [{"type": "Light", "fields": {

@@ -95,7 +95,7 @@ TEST_F(Scenes, RecordsReadFromObjectsKeepDefaultsAndFollowCopies) {
 
 struct BrokenCase {
   const char* what;
-  const char* json;
+  std::string json;
   std::vector<std::string> messages;  // each a full "FILE: PATH: message" line
 };
 
@@ -121,6 +121,37 @@ TEST_F(Scenes, BrokenFilesAreRefusedWholeWithEveryError) {
         "bad.json: /objects/0/components/1/fields/label: expected a string, got 3"}},
       {"unknown prefab", R"({"objects": [{"prefab": "../../etc/passwd"}]})",
        {"bad.json: /objects/0/prefab: unknown prefab \"../../etc/passwd\""}},
+      {"a number beyond a double", R"({"objects": [{"name": "A", "position": [1e309, 0, 0]}]})", {}},
+      {"a number beyond a float", R"({"objects": [{"name": "A", "position": [1e308, 0, 0]}]})",
+       {"bad.json: /objects/0/position/0: the number 1e+308 is too large"}},
+      {"a layer that wraps", R"({"objects": [{"layer": 4294967296}]})",
+       {"bad.json: /objects/0/layer: expected a layer 0..31, got 4294967296"}},
+      {"a quaternion of length 0", R"({"objects": [{"rotation": [0, 0, 0, 0]}]})",
+       {"bad.json: /objects/0/rotation: a quaternion of length 0 is no rotation"}},
+      {"beyond the world", R"({"objects": [{"position": [100001, 0, 0]}]})",
+       {"bad.json: /objects/0/position/0: expected a number -100000..100000, got 100001"}},
+      {"beyond the world through the parents",
+       R"({"objects": [{"scale": [1000, 1000, 1000], "children": [{"position": [0, 200, 0]}]}]})",
+       {"bad.json: /objects/0/children/0/position: the object may lie 200000 m from the origin; the world ends at 100000 m"}},
+      {"scaled beyond the world",
+       R"({"objects": [{"scale": [1000, 1, 1], "children": [{"scale": [1, 1000, 1]}]}]})",
+       {"bad.json: /objects/0/children/0/scale: the object is scaled 1000000 times in the world; at most 10000"}},
+      {"declared limits", R"({"objects": [{"components": [{"type": "Limited", "fields": {
+          "radius": 0, "count": 101, "small": 256, "layers": -1, "extent": [1, 2000, 1], "mode": "fly",
+          "steps": [1, 2, 3, 4, 5], "span": {"seconds": 61}}}]}]})",
+       {"bad.json: /objects/0/components/0/fields/count: expected an integer 0..100, got 101",
+        "bad.json: /objects/0/components/0/fields/extent/1: expected a number 0..1000, got 2000",
+        "bad.json: /objects/0/components/0/fields/layers: expected an integer 0..4294967295, got -1",
+        "bad.json: /objects/0/components/0/fields/mode: expected one of walk, run, got \"fly\"",
+        "bad.json: /objects/0/components/0/fields/radius: expected a number 0.01..10, got 0",
+        "bad.json: /objects/0/components/0/fields/small: expected an integer 0..255, got 256",
+        "bad.json: /objects/0/components/0/fields/span/seconds: expected a number 0..60, got 61",
+        "bad.json: /objects/0/components/0/fields/steps: expected at most 4 elements, got 5"}},
+      {"an integer beyond 64 bits",
+       R"({"objects": [{"components": [{"type": "Limited", "fields": {"count": 18446744073709551615}}]}]})",
+       {"bad.json: /objects/0/components/0/fields/count: expected an integer 0..100, got 18446744073709551615"}},
+      {"nested too deep", std::string(300, '[') + std::string(300, ']'),
+       {"bad.json: /: nested deeper than 256 levels"}},
   };
   for (auto& c : cases) {
     SceneObject* keep = create("keep");
@@ -140,6 +171,27 @@ TEST_F(Scenes, BrokenFilesAreRefusedWholeWithEveryError) {
     rt().destroy(keep);
     step();
   }
+}
+
+TEST_F(Scenes, AFieldDeclaredClampedIsClampedWithAWarning) {
+  ASSERT_TRUE(loadJson(R"({"objects": [{"name": "A", "components": [{"type": "Limited", "fields": {"volume": 3}}]}]})",
+                       "loud.json"))
+      << (errors.empty() ? "" : errors[0].text());
+  EXPECT_EQ(rt().find("A")->getComponent<test::Limited>()->volume, 1.0f);
+  EXPECT_TRUE(log().contains("loud.json: /objects/0/components/0/fields/volume: 3 is outside 0..1; clamped to 1",
+                             LogLevel::Warning))
+      << log().dump();
+}
+
+TEST_F(Scenes, ObjectsNestedTooDeepAreRefused) {
+  std::string json = R"({"objects": [)";
+  for (int i = 0; i < 70; ++i) json += R"({"children": [)";
+  json += "{}";
+  for (int i = 0; i < 70; ++i) json += "]}";
+  json += "]}";
+  EXPECT_FALSE(loadJson(json, "deep.json"));
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].message, "objects nested more than 64 deep");
 }
 
 TEST_F(Scenes, PrefabInstancesTakeOverridesAndKeepInternalReferences) {

@@ -23,6 +23,18 @@ ENG_COMPONENT(Recorder) {
       .op("Poke", &Recorder::Poke);
 }
 
+ENG_COMPONENT(Limited) {
+  t.field("radius", &Limited::radius).range(0.01, 10)
+      .field("volume", &Limited::volume).clampTo(0, 1)
+      .field("count", &Limited::count).range(0, 100)
+      .field("small", &Limited::small)
+      .field("layers", &Limited::layers)
+      .field("extent", &Limited::extent).range(0, 1000)
+      .field("mode", &Limited::mode).oneOf({"walk", "run"})
+      .field("steps", &Limited::steps).range(0, 100).maxCount(4)
+      .field("span", &Limited::span);
+}
+
 ENG_COMPONENT(EarlyRecorder) { t.base<Recorder>().executionOrder(-100); }
 
 }  // namespace eng::test

@@ -58,6 +58,24 @@ class Recorder : public SceneComponent {
   void Poke() { onPoke.invoke(); }
 };
 
+// Fields with declared limits, as the loader checks them.
+struct Span {
+  float seconds = 1;
+  static void describe(RecordBuilder<Span>& r) { r.name("Span").field("seconds", &Span::seconds).range(0, 60); }
+};
+class Limited : public SceneComponent {
+ public:
+  float radius = 0.5f;  // range 0.01..10
+  float volume = 1;     // clamped to 0..1
+  int count = 0;        // range 0..100
+  uint8_t small = 0;    // its type's range
+  unsigned layers = 0;  // its type's range
+  Vec3 extent{1, 1, 1}; // range 0..1000 per component
+  std::string mode = "walk";  // walk or run
+  std::vector<int> steps;     // at most 4, each 0..100
+  Span span;
+};
+
 // Runs early, to show execution order per class.
 class EarlyRecorder : public Recorder {};
 
