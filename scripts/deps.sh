@@ -9,6 +9,7 @@ packages=(
   libbullet-dev librecast-dev
   libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri libimgui-dev libstb-dev
   libopenal-dev libsndfile1-dev
+  libharfbuzz-dev libfribidi-dev libfreetype-dev pango1.0-tools
   xvfb xauth xdotool
   fonts-dejavu-core fonts-noto-core fonts-noto-cjk
 )
