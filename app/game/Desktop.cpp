@@ -30,6 +30,7 @@
 #include "platform/audio/openal/AlAudio.h"
 #include "platform/core/Log.h"
 #include "platform/device/QualitySettings.h"
+#include "platform/localization/LocalizationService.h"
 #include "platform/input/InputSource.h"
 #include "platform/input/sdl/SdlInput.h"
 #include "platform/render/gl/GlRenderer.h"
@@ -39,8 +40,8 @@
 #include "platform/scene/Content.h"
 #include "platform/scene/Runtime.h"
 #include "platform/scene/SceneObject.h"
-#include "platform/ui/imgui/FontSet.h"
 #include "platform/ui/imgui/ImGuiLayer.h"
+#include "platform/ui/imgui/TextPainter.h"
 #include "platform/ui/imgui/UiDraw.h"
 
 namespace fs = std::filesystem;
@@ -127,24 +128,6 @@ bool parseDesktopOptions(const Options& o, DesktopOptions& d, std::string& error
 
 // Characters the UI will show, baked into the font atlas from the start:
 // the string tables and the scene files (titles and labels live there).
-std::string sampleText(const eng::Runtime& rt) {
-  std::string text;
-  if (!rt.content()) return text;
-  std::error_code ec;
-  fs::path root = rt.content()->root();
-  for (const char* sub : {"locales", "scenes", "prefabs"}) {
-    if (!fs::is_directory(root / sub, ec)) continue;
-    for (auto it = fs::recursive_directory_iterator(root / sub, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
-      if (!it->is_regular_file(ec) || it->path().extension() != ".json") continue;
-      if (text.size() > (8u << 20)) break;  // the atlas grows on demand anyway
-      std::ifstream in(it->path(), std::ios::binary);
-      text.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-  }
-  return text;
-}
-
 double nowSeconds() {
   using namespace std::chrono;
   return duration<double>(steady_clock::now().time_since_epoch()).count();
@@ -250,7 +233,7 @@ int runDesktop(eng::Runtime& rt, const Options& options) {
   eng::log::info("Desktop: {} ({})", renderer->driverInfo(), SDL_GetCurrentVideoDriver());
 
   eng::imgui::ImGuiLayer imgui;
-  if (!imgui.init(win.window, win.gl, sampleText(rt))) return kDesktopUnavailable;
+  if (!imgui.init(win.window, win.gl)) return kDesktopUnavailable;
 
   // Audio: the model's backend. Without a device the game plays on silently.
   {
@@ -369,8 +352,14 @@ int runDesktop(eng::Runtime& rt, const Options& options) {
     renderer->endFrame();
 
     imgui.newFrame();
-    ui.draw(rt, imgui.fonts(), w, h);
-    hud.draw(rt, imgui.fonts(), w, h, focusPause.paused());
+    {
+      // The selected language picks the CJK face and the shaping rules.
+      auto* loc = rt.service<eng::LocalizationService>();
+      const eng::Locale* selected = loc ? loc->selectedLocale() : nullptr;
+      imgui.text().setLanguage(selected ? selected->code : std::string(), selected && selected->rightToLeft);
+    }
+    ui.draw(rt, imgui.text(), w, h);
+    hud.draw(rt, imgui.text(), w, h, focusPause.paused());
     if (hud.exitRequested()) running = false;
     overlay.draw(rt, renderer->stats(), sceneStats.lights, renderer->driverInfo());
     imgui.render();

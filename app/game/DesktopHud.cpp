@@ -10,7 +10,7 @@
 #include "platform/scene/Camera.h"
 #include "platform/scene/Runtime.h"
 #include "platform/scene/SceneObject.h"
-#include "platform/ui/imgui/FontSet.h"
+#include "platform/ui/imgui/TextPainter.h"
 #include "player/LevelLoadFade.h"
 #include "player/MainMenu.h"
 #include "player/PlayerHud.h"
@@ -30,13 +30,20 @@ std::string tr(eng::Runtime& rt, const char* table, const char* entry) {
   return s ? s->translate(table, entry) : std::string(entry);
 }
 
-void shadowedText(ImDrawList& dl, ImFont* font, float px, ImVec2 pos, ImU32 color, const std::string& text) {
-  dl.AddText(font, px, ImVec2(pos.x + 2, pos.y + 2), IM_COL32(0, 0, 0, 150), text.c_str());
-  dl.AddText(font, px, pos, color, text.c_str());
+eng::imgui::TextPaint paint(float px, ImU32 color, eng::TextAlignment align, bool shadow = true) {
+  eng::imgui::TextPaint p;
+  p.pixelSize = px;
+  p.color = color;
+  p.alignment = align;
+  if (shadow) {
+    p.shadow = IM_COL32(0, 0, 0, 150);
+    p.shadowOffset = 2;
+  }
+  return p;
 }
 }  // namespace
 
-void DesktopHud::draw(eng::Runtime& rt, eng::imgui::FontSet& fonts, int width, int height, bool windowPaused) {
+void DesktopHud::draw(eng::Runtime& rt, eng::imgui::TextPainter& text, int width, int height, bool windowPaused) {
   ImDrawList& dl = *ImGui::GetBackgroundDrawList();
   float w = float(width), h = float(height);
   float unit = h / 720.0f;  // HUD sizes are given for a 720-pixel-high window
@@ -65,21 +72,18 @@ void DesktopHud::draw(eng::Runtime& rt, eng::imgui::FontSet& fonts, int width, i
     // The canvas may carry its own health texts; then the UI model shows it.
     if (!hud->healthText.empty() && !hud->healthUiText.get()) {
       float px = 34 * unit;
-      ImFont* f = fonts.font(px);
       std::string label = "+ " + hud->healthText;
-      fonts.noteText(label);
-      shadowedText(dl, f, px, ImVec2(28 * unit, h - 28 * unit - px), rgba(hud->healthColor), label);
+      text.draw(dl, label, ImVec2(28 * unit, h * 0.5f), ImVec2(w * 0.5f, h - 28 * unit),
+                paint(px, rgba(hud->healthColor), eng::TextAlignment::LowerLeft));
     }
     if (!hud->helpText.empty()) {
-      float px = 22 * unit;
-      ImFont* f = fonts.font(px);
-      fonts.noteText(hud->helpText);
-      ImVec2 size = f->CalcTextSizeA(px, FLT_MAX, w * 0.8f, hud->helpText.c_str());
+      auto p = paint(22 * unit, IM_COL32(240, 240, 240, 255), eng::TextAlignment::UpperCenter, false);
+      ImVec2 size = text.measure(hud->helpText, p, w * 0.8f);
       ImVec2 pos(centre.x - size.x * 0.5f, h * 0.78f);
       dl.AddRectFilled(ImVec2(pos.x - 12 * unit, pos.y - 6 * unit),
                        ImVec2(pos.x + size.x + 12 * unit, pos.y + size.y + 6 * unit), IM_COL32(0, 0, 0, 120),
                        6 * unit);
-      dl.AddText(f, px, pos, IM_COL32(240, 240, 240, 255), hud->helpText.c_str(), nullptr, w * 0.8f);
+      text.draw(dl, hud->helpText, ImVec2(centre.x - w * 0.4f, pos.y), ImVec2(centre.x + w * 0.4f, h), p);
     }
   }
 
@@ -94,63 +98,70 @@ void DesktopHud::draw(eng::Runtime& rt, eng::imgui::FontSet& fonts, int width, i
   for (auto* fade : rt.findObjectsOfType<game::LevelLoadFade>())
     if (fade->color.a > 0) dl.AddRectFilled(ImVec2(0, 0), ImVec2(w, h), rgba(fade->color));
 
-  pauseMenu(rt, fonts, width, height);
+  pauseMenu(rt, text, width, height);
 
   if (windowPaused) {
     dl.AddRectFilled(ImVec2(0, 0), ImVec2(w, h), IM_COL32(0, 0, 0, 110));
-    float px = 52 * unit;
-    ImFont* f = fonts.font(px);
-    std::string title = tr(rt, "UI", "pause.title");
-    fonts.noteText(title);
-    ImVec2 s = f->CalcTextSizeA(px, FLT_MAX, 0, title.c_str());
-    shadowedText(dl, f, px, ImVec2(centre.x - s.x * 0.5f, centre.y - s.y), IM_COL32(255, 255, 255, 255), title);
-    float px2 = 22 * unit;
-    ImFont* f2 = fonts.font(px2);
-    std::string hint = tr(rt, "UI", "window.background");
-    fonts.noteText(hint);
-    ImVec2 s2 = f2->CalcTextSizeA(px2, FLT_MAX, 0, hint.c_str());
-    shadowedText(dl, f2, px2, ImVec2(centre.x - s2.x * 0.5f, centre.y + 8 * unit), IM_COL32(220, 220, 220, 255), hint);
+    text.draw(dl, tr(rt, "UI", "pause.title"), ImVec2(0, 0), ImVec2(w, centre.y),
+              paint(52 * unit, IM_COL32(255, 255, 255, 255), eng::TextAlignment::LowerCenter));
+    text.draw(dl, tr(rt, "UI", "window.background"), ImVec2(0, centre.y + 8 * unit), ImVec2(w, h),
+              paint(22 * unit, IM_COL32(220, 220, 220, 255), eng::TextAlignment::UpperCenter));
   }
 }
 
-void DesktopHud::pauseMenu(eng::Runtime& rt, eng::imgui::FontSet& fonts, int width, int height) {
+void DesktopHud::pauseMenu(eng::Runtime& rt, eng::imgui::TextPainter& text, int width, int height) {
   game::MainMenu* menu = nullptr;
   for (auto* m : rt.findObjectsOfType<game::MainMenu>())
     if (m->isActiveAndEnabled() && !m->useCustomMainMenu) menu = m;
   if (!menu) return;
   float unit = float(height) / 720.0f;
-  float bw = 300 * unit, bh = 46 * unit, gap = 10 * unit;
+  float px = 26 * unit, gap = 10 * unit, bh = 46 * unit;
+  std::string title = tr(rt, "UI", "pause.title");
+  struct Item {
+    const char* id;
+    std::string label;
+  };
+  Item items[] = {{"##resume", tr(rt, "UI", "pause.resume")},
+                  {"##restart", tr(rt, "UI", "pause.restart")},
+                  {"##menu", tr(rt, "UI", "pause.menu")},
+                  {"##exit", tr(rt, "UI", "pause.exit")}};
+  // Buttons as wide as the longest label in the language shown, never
+  // narrower than the English layout.
+  auto label = paint(px, IM_COL32(240, 240, 240, 255), eng::TextAlignment::MiddleCenter, false);
+  auto heading = paint(px * 1.25f, IM_COL32(255, 255, 255, 255), eng::TextAlignment::MiddleCenter, false);
+  float bw = 300 * unit;
+  for (const Item& i : items) bw = std::max(bw, text.measure(i.label, label).x + 4 * gap);
+  ImVec2 titleSize = text.measure(title, heading);
+  bw = std::max(bw, titleSize.x);
+
   ImGui::SetNextWindowPos(ImVec2(float(width) * 0.5f, float(height) * 0.42f), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
   ImGui::SetNextWindowBgAlpha(0.8f);
-  ImGui::PushFont(fonts.font(26 * unit));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(gap * 2, gap * 2));
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(gap, gap));
   ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
                            ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoMove;
   if (ImGui::Begin("Paused##menu", nullptr, flags)) {
-    ImGui::SetWindowFontScale(std::max(0.5f, 26 * unit / ImGui::GetFont()->FontSize));
-    std::string title = tr(rt, "UI", "pause.title");
-    // ImGui ids stay fixed ("##") while the labels follow the language.
-    std::string resume = tr(rt, "UI", "pause.resume") + "##resume";
-    std::string restart = tr(rt, "UI", "pause.restart") + "##restart";
-    std::string toMenu = tr(rt, "UI", "pause.menu") + "##menu";
-    std::string exit = tr(rt, "UI", "pause.exit") + "##exit";
-    for (auto* t : {&title, &resume, &restart, &toMenu, &exit}) fonts.noteText(*t);
-    float tw = ImGui::CalcTextSize(title.c_str()).x;
-    ImGui::SetCursorPosX((bw + gap * 4 - tw) * 0.5f);
-    ImGui::TextUnformatted(title.c_str());
+    ImDrawList& dl = *ImGui::GetWindowDrawList();
+    // ImGui keeps the ids, focus and navigation; the labels are shaped and
+    // drawn by the text painter over the widgets ImGui lays out.
+    ImGui::Dummy(ImVec2(bw, std::max(titleSize.y, bh)));
+    text.draw(dl, title, ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), heading);
     if (ImGui::IsWindowAppearing()) ImGui::SetKeyboardFocusHere();  // pads and arrows start on Resume
-    if (ImGui::Button(resume.c_str(), ImVec2(bw, bh))) menu->ResumeCustomMenu();
-    if (ImGui::Button(restart.c_str(), ImVec2(bw, bh))) {
-      menu->RestartCustomMenu();
-      menu->setEnabled(false);
+    for (size_t i = 0; i < 4; ++i) {
+      bool pressed = ImGui::Button(items[i].id, ImVec2(bw, bh));
+      text.draw(dl, items[i].label, ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), label);
+      if (!pressed) continue;
+      if (i == 0) menu->ResumeCustomMenu();
+      if (i == 1) {
+        menu->RestartCustomMenu();
+        menu->setEnabled(false);
+      }
+      if (i == 2) menu->GoToMenu();
+      if (i == 3) exit_ = true;
     }
-    if (ImGui::Button(toMenu.c_str(), ImVec2(bw, bh))) menu->GoToMenu();
-    if (ImGui::Button(exit.c_str(), ImVec2(bw, bh))) exit_ = true;
   }
   ImGui::End();
   ImGui::PopStyleVar(2);
-  ImGui::PopFont();
 }
 
 }  // namespace app

@@ -9,7 +9,7 @@
 namespace eng {
 class Runtime;
 namespace imgui {
-class FontSet;
+class TextPainter;
 }
 }  // namespace eng
 
@@ -17,12 +17,12 @@ namespace app {
 
 class DesktopHud {
  public:
-  void draw(eng::Runtime& rt, eng::imgui::FontSet& fonts, int width, int height, bool windowPaused);
+  void draw(eng::Runtime& rt, eng::imgui::TextPainter& text, int width, int height, bool windowPaused);
   // The pause menu's Exit was chosen.
   bool exitRequested() const { return exit_; }
 
  private:
-  void pauseMenu(eng::Runtime& rt, eng::imgui::FontSet& fonts, int width, int height);
+  void pauseMenu(eng::Runtime& rt, eng::imgui::TextPainter& text, int width, int height);
   bool exit_ = false;
 };
 

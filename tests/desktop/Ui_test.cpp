@@ -1,9 +1,11 @@
 // The UI model drawn with ImGui (a CPU-only ImGui frame: no window needed):
 // where canvas elements land in the window, which button a press reaches,
-// and the font atlas growing for new scripts.
+// and where shaped texts land in their boxes.
 #include <gtest/gtest.h>
 
 #include <imgui.h>
+
+#include <algorithm>
 
 #include "SceneFixture.h"
 #include "platform/scene/SceneObject.h"
@@ -14,6 +16,7 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/imgui/FontSet.h"
+#include "platform/ui/imgui/TextPainter.h"
 #include "platform/ui/imgui/UiDraw.h"
 
 using namespace eng;
@@ -23,13 +26,14 @@ namespace {
 class ImGuiFrame : public ::testing::Test, public test::SceneFixture {
  protected:
   imgui::FontSet fonts;
+  imgui::TextPainter painter;
   imgui::UiDraw ui;
   SceneObject* canvas = nullptr;
 
   void SetUp() override {
     ImGui::CreateContext();
     ImGui::GetIO().IniFilename = nullptr;
-    fonts.build(imgui::FontFiles::system(), "");
+    fonts.build(imgui::FontFiles::system());
     canvas = create("Canvas");
     canvas->addComponent<Canvas>();  // 1920 x 1080
   }
@@ -51,9 +55,9 @@ class ImGuiFrame : public ::testing::Test, public test::SceneFixture {
     ImGuiIO& io = ImGui::GetIO();
     io.DisplaySize = ImVec2(float(w), float(h));
     io.DeltaTime = 1.0f / 60;
-    fonts.rebuildIfNeeded();
+    painter.beginFrame();
     ImGui::NewFrame();
-    ui.draw(rt(), fonts, w, h);
+    ui.draw(rt(), painter, w, h);
     ImGui::EndFrame();
   }
 };
@@ -105,33 +109,78 @@ TEST_F(ImGuiFrame, InactiveElementsAreNeitherDrawnNorPressed) {
   frame(960, 540);
   EXPECT_FALSE(ui.pointerPress(rt(), 480, 270));
   EXPECT_EQ(clicks, 0);
-  imgui::UiDrawStats s = ui.draw(rt(), fonts, 960, 540);
+  imgui::UiDrawStats s = ui.draw(rt(), painter, 960, 540);
   EXPECT_EQ(s.buttons, 0);
   EXPECT_EQ(s.texts, 1);
 }
 
-TEST(UiFonts, CodePointsDecodeUtf8AndSkipBrokenBytes) {
-  EXPECT_EQ(imgui::codePoints("Aé竞"), (std::vector<uint16_t>{'A', 0xE9, 0x7ADE}));
-  EXPECT_EQ(imgui::codePoints("a\xff" "b\xe7\xab"), (std::vector<uint16_t>{'a', 'b'}));
-  EXPECT_TRUE(imgui::codePoints("\xf0\x9f\x98\x80").empty()) << "outside the plane ImGui draws";
+// Glyph quads of the last text drawn into the background list: their
+// horizontal extent in window pixels.
+std::pair<float, float> inkSpan(ImDrawList& dl, int fromVertex) {
+  float lo = 1e9f, hi = -1e9f;
+  for (int i = fromVertex; i < dl.VtxBuffer.Size; ++i) {
+    lo = std::min(lo, dl.VtxBuffer[i].pos.x);
+    hi = std::max(hi, dl.VtxBuffer[i].pos.x);
+  }
+  return {lo, hi};
 }
 
-TEST(UiFonts, NewChineseAndArabicCharactersJoinTheAtlas) {
-  ImGui::CreateContext();
-  imgui::FontSet fonts;
-  imgui::FontFiles files = imgui::FontFiles::system();
-  if (files.cjk.empty() || files.arabic.empty()) {
-    ImGui::DestroyContext();
-    GTEST_SKIP() << "Noto fonts not installed";
+TEST_F(ImGuiFrame, ShapedTextsHangFromTheEdgeTheirDirectionStartsAtAndAreWholeOnTheFirstFrame) {
+  if (!painter.catalog().knows("Noto Sans Arabic") || !painter.catalog().knows("Noto Sans JP"))
+    GTEST_SKIP() << "Noto fonts not installed (fonts-noto-core, fonts-noto-cjk)";
+  struct Case {
+    const char* language;
+    const char* text;
+    bool rightToLeft;
+    bool hangsRight;  // with the alignment UpperLeft
+  };
+  // In a right-to-left locale a line that starts with a Latin word still
+  // reads right to left; elsewhere a paragraph takes its first letter's
+  // direction unless the text asks for right to left.
+  for (Case c : {Case{"ar", "WASD للحركة", false, true}, Case{"pt", "Play", true, true},
+                 Case{"pt", "مرة Play", false, true},
+                 Case{"ja", "設定を開く", false, false}, Case{"pt", "Configurações", false, false},
+                 Case{"he", "שלום", false, true}}) {
+    painter.setLanguage(c.language, std::string(c.language) == "ar" || std::string(c.language) == "he");
+    painter.beginFrame();
+    ImGui::GetIO().DisplaySize = ImVec2(960, 540);
+    ImGui::NewFrame();
+    ImDrawList& dl = *ImGui::GetBackgroundDrawList();
+    int from = dl.VtxBuffer.Size;
+    imgui::TextPaint paint;
+    paint.pixelSize = 32;
+    paint.rightToLeft = c.rightToLeft;
+    painter.draw(dl, c.text, ImVec2(100, 100), ImVec2(700, 200), paint);
+    auto [lo, hi] = inkSpan(dl, from);
+    EXPECT_GT(dl.VtxBuffer.Size, from) << c.text;
+    if (c.hangsRight) {
+      EXPECT_NEAR(hi, 700, 6) << c.text << ": ends at the right edge";
+      EXPECT_GT(lo, 300) << c.text;
+    } else {
+      EXPECT_NEAR(lo, 100, 6) << c.text << ": starts at the left edge";
+      EXPECT_LT(hi, 500) << c.text;
+    }
+    const imgui::TextPainterStats& st = painter.stats();
+    EXPECT_EQ(st.missingGlyphs, 0) << c.text;
+    EXPECT_EQ(st.refusedGlyphs, 0) << c.text << ": every glyph baked in the frame that shows it";
+    ImGui::EndFrame();
   }
-  fonts.build(files, "竞");
-  EXPECT_EQ(fonts.extraGlyphCount(), 1u);
-  EXPECT_NE(fonts.font(16)->FindGlyphNoFallback(0x7ADE), nullptr);
-  fonts.noteText("Hello 技场 مرحبا");
-  EXPECT_TRUE(fonts.rebuildIfNeeded());
-  EXPECT_NE(fonts.font(16)->FindGlyphNoFallback(0x6280), nullptr);   // 技
-  EXPECT_NE(fonts.font(34)->FindGlyphNoFallback(0x0645), nullptr);   // م
-  fonts.noteText("技场");
-  EXPECT_FALSE(fonts.rebuildIfNeeded()) << "nothing new to bake";
-  ImGui::DestroyContext();
 }
+
+TEST_F(ImGuiFrame, AFontsChangeNoticeAndANewLanguageLayTheTextOutAgain) {
+  if (!painter.catalog().knows("Noto Sans JP")) GTEST_SKIP() << "Noto CJK not installed (fonts-noto-cjk)";
+  FontRef title = fonts::get("Noto Sans");
+  imgui::TextPaint paint;
+  paint.font = title.get();
+  auto faceOf = [&](const text::TextLayout& l) { return l.faces[l.glyphs.at(0).face]->name(); };
+  painter.setLanguage("zh-Hans");
+  EXPECT_EQ(faceOf(painter.layout("直", paint, 0)), "Noto Sans SC");
+  painter.setLanguage("ja");
+  EXPECT_EQ(faceOf(painter.layout("直", paint, 0)), "Noto Sans JP");
+  painter.setLanguage("zh-Hans");
+  title->appendFallback(fonts::get("Noto Sans TC"));
+  title->notifyPropertiesChanged();
+  EXPECT_EQ(faceOf(painter.layout("直", paint, 0)), "Noto Sans TC") << "the font's own fallback comes first";
+  fonts::resetAll();
+}
+

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <regex>
 #include <set>
 #include <string>
@@ -174,4 +176,54 @@ TEST(PlayCommand, WithoutADisplayTheGameRunsHeadlessAndSaysSo) {
   EXPECT_EQ(r.code, 0) << r.out;
   EXPECT_NE(r.out.find("No display found: running headless"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Scene \"Arena\" loaded"), std::string::npos) << r.out;
+}
+
+// The arena with its pause menu open, and the settings screen, in
+// Portuguese, Arabic and Japanese (scripts/screenshots.sh, as the README's
+// pictures are made): real frames, every character found in some font, the
+// texts through the tables (each language's frame differs from the others
+// where the menu is), and the Arabic menu right to left.
+TEST_F(WindowedGame, TheArenaAndTheSettingsScreenAreDrawnInEachLanguage) {
+  if (!onPath("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+  std::string out = (dir / "shots").string();
+  ShellRun r = shell(xvfb("GAME=\"" + game("") + "\" SIZE=640x360 " + std::string(DESKTOP_SOURCE_DIR) +
+                          "/scripts/screenshots.sh " + out));
+  ASSERT_EQ(r.code, 0) << r.out;
+  const char* codes[] = {"pt", "ar", "ja"};
+  std::map<std::string, eng::gl::Image> shots;
+  for (const char* what : {"arena", "settings"})
+    for (const char* code : codes) {
+      std::string name = std::string(what) + "-" + code;
+      SCOPED_TRACE(name);
+      std::ifstream logFile(out + "/" + name + ".log");
+      std::string log((std::istreambuf_iterator<char>(logFile)), std::istreambuf_iterator<char>());
+      EXPECT_NE(log.find("Screenshot written to"), std::string::npos) << log;
+      EXPECT_EQ(log.find("no font has the character"), std::string::npos) << log;
+      EXPECT_EQ(log.find("Localization: no "), std::string::npos) << "every text in the tables: " << log;
+      eng::gl::Image& img = shots[name];
+      std::string error;
+      ASSERT_TRUE(eng::gl::readPng(out + "/" + name + ".png", img, error)) << error;
+      ASSERT_EQ(img.width, 640);
+      std::set<int> colours;
+      for (size_t i = 0; i + 3 < img.rgba.size(); i += 4 * 7)
+        colours.insert((img.rgba[i] >> 3) << 10 | (img.rgba[i + 1] >> 3) << 5 | (img.rgba[i + 2] >> 3));
+      EXPECT_GT(colours.size(), std::string(what) == "arena" ? 40u : 8u) << "a real frame, not a blank one";
+    }
+  // Pixels that differ between two frames inside a box of fractions.
+  auto differing = [&](const std::string& a, const std::string& b, float x0, float y0, float x1, float y1) {
+    const eng::gl::Image &p = shots[a], &q = shots[b];
+    int n = 0;
+    for (int y = int(y0 * float(p.height)); y < int(y1 * float(p.height)); ++y)
+      for (int x = int(x0 * float(p.width)); x < int(x1 * float(p.width)); ++x) {
+        const uint8_t *u = p.pixel(x, y), *v = q.pixel(x, y);
+        n += std::abs(u[0] - v[0]) + std::abs(u[1] - v[1]) + std::abs(u[2] - v[2]) > 60;
+      }
+    return n;
+  };
+  for (auto [a, b] : {std::pair{"pt", "ar"}, std::pair{"pt", "ja"}, std::pair{"ar", "ja"}}) {
+    EXPECT_GT(differing(std::string("arena-") + a, std::string("arena-") + b, 0.3f, 0.15f, 0.7f, 0.7f), 300)
+        << "the pause menus of " << a << " and " << b;
+    EXPECT_GT(differing(std::string("settings-") + a, std::string("settings-") + b, 0.25f, 0.1f, 0.75f, 0.9f), 300)
+        << "the settings screens of " << a << " and " << b;
+  }
 }

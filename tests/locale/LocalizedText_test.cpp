@@ -10,6 +10,8 @@
 #include "locale/LocaleOptions.h"
 #include "platform/localization/LocalizedDebugLog.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/EventSystem.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Text.h"
 
@@ -299,7 +301,34 @@ TEST_F(Texts, TheLanguageSettingsSceneShowsPortugueseWithTheLocaleOption) {
   // The English button switches every text at once.
   rt().find("Settings Canvas/English Button")->getComponent<Button>()->click();
   simulate(0.1);
-  EXPECT_EQ(rt().find("Settings Canvas/English Button/Label")->getComponent<Text>()->text, "English");
+  EXPECT_EQ(rt().find("Settings Canvas/English Button/Label")->getComponent<AdvancedText>()->text, "English");
   EXPECT_TRUE(log().contains("Title: Settings", LogLevel::Info));
   EXPECT_EQ(rt().find("Settings Canvas/Message")->getComponent<Text>()->text, "Language set to English.");
+
+  // A real layout: nothing overlaps, every piece lies on the panel, and a
+  // pad or the arrow keys start on the first button and move to the other.
+  const char* pieces[] = {"Title", "Language Heading", "English Button", "System Button", "Message"};
+  UiRect panel = rt().find("Settings Canvas/Panel")->getComponent<RectTransform>()->canvasRect();
+  std::vector<UiRect> rects;
+  for (const char* p : pieces) {
+    SceneObject* o = rt().find(std::string("Settings Canvas/") + p);
+    ASSERT_TRUE(o && o->getComponent<RectTransform>()) << p;
+    UiRect r = o->getComponent<RectTransform>()->canvasRect();
+    EXPECT_TRUE(panel.contains(r.x, r.y) && panel.contains(r.x + r.width, r.y + r.height)) << p;
+    for (size_t i = 0; i < rects.size(); ++i) {
+      const UiRect& q = rects[i];
+      bool apart = r.x + r.width <= q.x || q.x + q.width <= r.x || r.y + r.height <= q.y || q.y + q.height <= r.y;
+      EXPECT_TRUE(apart) << p << " overlaps " << pieces[i];
+    }
+    rects.push_back(r);
+  }
+  auto& events = EventSystem::of(rt());
+  ASSERT_NE(events.currentSelectedGameObject(), nullptr);
+  EXPECT_EQ(events.currentSelectedGameObject()->name(), "English Button");
+  events.move(MoveDirection::Down);
+  simulate(0.1);
+  EXPECT_EQ(events.currentSelectedGameObject()->name(), "System Button");
+  EXPECT_EQ(rt().find("Settings Canvas/System Button/Label")->getComponent<AdvancedText>()->color,
+            Color4(1, 235 / 255.0f, 4 / 255.0f, 1))
+      << "the selected button's label turns yellow";
 }

@@ -122,8 +122,11 @@ class ParagraphLayout {
       char32_t c = cps_[i];
       hb_script_t sc = hb_unicode_script(uf, c);
       script_[i] = sc;
-      bool weak = sc == HB_SCRIPT_COMMON || sc == HB_SCRIPT_INHERITED || sc == HB_SCRIPT_UNKNOWN || isFormat(c);
-      if (weak && i > 0 && (isFormat(c) || faces_[face_[i - 1]]->has(c))) {
+      // Spaces, joiners and combining marks go with the letter before them;
+      // digits and punctuation take the first face of the chain that has
+      // them, as a standard shaping stack (Pango) picks them.
+      bool follows = isSpace(c) || isFormat(c) || sc == HB_SCRIPT_INHERITED;
+      if (follows && i > 0 && (isFormat(c) || faces_[face_[i - 1]]->has(c))) {
         face_[i] = face_[i - 1];
         continue;
       }

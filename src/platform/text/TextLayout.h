@@ -6,8 +6,9 @@
 //      letter), so Arabic or Hebrew words read right to left with numbers
 //      and English words inside them left to right;
 //   2. every character takes the first face of the chain that has it
-//      (spaces, digits, punctuation and marks stay with the face before
-//      them when it has them, so a run is not split needlessly);
+//      (spaces, joiners and combining marks stay with the face before
+//      them when it has them, so a run is not split needlessly; digits and
+//      punctuation take the chain's first face, as Pango does);
 //   3. runs of one face, script and direction are shaped by HarfBuzz with
 //      the paragraph around them as context (Arabic letters join across
 //      run edges);

@@ -1,10 +1,16 @@
 // Text shaping and layout on the system's Noto faces: joined Arabic forms,
 // the visual order of mixed right-to-left and left-to-right text, Hebrew,
 // Thai marks, the font fallback chain, one visual size across scripts, line
-// breaking by script, and the glyph atlas.
+// breaking by script, the glyph atlas, and the arena's Arabic texts against
+// Pango's layout of them.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
 
 #include "platform/text/FaceCatalog.h"
 #include "platform/text/GlyphAtlas.h"
@@ -263,4 +269,48 @@ TEST(TextUtf8, BrokenBytesBecomeReplacementCharactersWithTheirOffsets) {
   decodeUtf8("a\xC3\xA9\xFF" "\xE6\x97\xA5" "\xE6\x97", cps, offs);
   EXPECT_EQ(cps, (std::vector<char32_t>{U'a', U'é', 0xFFFD, U'日', 0xFFFD, 0xFFFD}));
   EXPECT_EQ(offs, (std::vector<uint32_t>{0, 1, 3, 4, 7, 8}));
+}
+
+// The Arabic texts of the arena's HUD and pause menu, laid out as the game
+// draws them, against Pango (pango-view, a standard HarfBuzz + FriBidi +
+// fontconfig stack) given the same faces in the same order: the same glyphs
+// of the same faces in the same visual order.
+TEST_F(Text, TheArenasArabicTextsMatchPangoGlyphForGlyph) {
+  if (std::system("command -v pango-view >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "pango-view is not installed (pango1.0-tools)";
+  std::ifstream in(std::string(GAME_TEST_CONTENT_DIR) + "/locales/ar.json");
+  nlohmann::json ar = nlohmann::json::parse(in);
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("text-pango-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  for (auto [table, key] : {std::pair{"Game", "arena.title"}, std::pair{"Game", "arena.controls"},
+                            std::pair{"UI", "pause.title"}, std::pair{"UI", "pause.resume"},
+                            std::pair{"UI", "pause.restart"}, std::pair{"UI", "window.background"}}) {
+    std::string s = ar["tables"][table][key].get<std::string>();
+    TextStyle style;
+    style.language = "ar";
+    style.rightToLeft = true;
+    TextLayout l = lay(s, style);
+    std::vector<std::pair<std::string, uint32_t>> ours;
+    for (const PlacedGlyph& g : l.glyphs) ours.emplace_back(l.faces[g.face]->familyName(), g.glyph);
+
+    std::string families;
+    for (const auto& f : l.faces) families += (families.empty() ? "" : ",") + f->familyName();
+    fs::path textFile = dir / "text.txt", out = dir / "layout.json";
+    std::ofstream(textFile) << s;
+    std::string cmd = "pango-view -q --rtl --no-auto-dir --language=ar --font='" + families + " 32' --serialize-to=" +
+                      out.string() + " -o " + (dir / "ref.png").string() + " " + textFile.string() +
+                      " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    nlohmann::json ref = nlohmann::json::parse(std::ifstream(out));
+    std::vector<std::pair<std::string, uint32_t>> theirs;
+    for (auto& line : ref["output"]["lines"])
+      for (auto& run : line["runs"]) {
+        std::string desc = run["font"]["description"].get<std::string>();
+        std::string family = desc.substr(0, desc.rfind(' '));
+        for (auto& g : run["glyphs"]) theirs.emplace_back(family, g["glyph"].get<uint32_t>());
+      }
+    EXPECT_EQ(ours, theirs) << key << ": " << s;
+  }
+  fs::remove_all(dir);
 }

@@ -14,7 +14,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
-#include "platform/ui/imgui/FontSet.h"
+#include "platform/ui/imgui/TextPainter.h"
 
 namespace eng::imgui {
 
@@ -30,40 +30,35 @@ struct Mapping {
   ImVec2 point(float x, float y) const { return {ox + x * scale, oy + (height - y) * scale}; }
 };
 
-void drawText(ImDrawList& dl, FontSet& fonts, const Mapping& m, const UiRect& r, const std::string& text,
-              float fontSize, TextAlignment align, Color4 color, bool rightToLeft) {
+void drawText(ImDrawList& dl, TextPainter& painter, const Mapping& m, const UiRect& r, const std::string& text,
+              float fontSize, TextAlignment align, Color4 color, const FontAsset* font, bool rightToLeft) {
   if (text.empty() || color.a <= 0) return;
-  fonts.noteText(text);
-  float px = std::max(1.0f, fontSize * m.scale);
-  ImFont* font = fonts.font(px);
-  ImVec2 tl = m.point(r.x, r.y + r.height), br = m.point(r.x + r.width, r.y);
-  float boxW = std::max(1.0f, br.x - tl.x), boxH = br.y - tl.y;
-  ImVec2 size = font->CalcTextSizeA(px, FLT_MAX, boxW, text.c_str());
-  int col = int(align) % 3, row = int(align) / 3;
-  if (rightToLeft && col == 0) col = 2;  // a right-to-left text starts at the right edge
-  float x = col == 0 ? tl.x : col == 1 ? tl.x + (boxW - size.x) * 0.5f : br.x - size.x;
-  float y = row == 0 ? tl.y : row == 1 ? tl.y + (boxH - size.y) * 0.5f : br.y - size.y;
+  TextPaint paint;
+  paint.pixelSize = std::max(1.0f, fontSize * m.scale);
+  paint.font = font;
+  paint.rightToLeft = rightToLeft;
+  paint.alignment = align;
+  paint.color = rgba(color);
   // A soft shadow keeps HUD texts readable over bright scenes.
-  dl.AddText(font, px, ImVec2(x + 1.5f, y + 1.5f), IM_COL32(0, 0, 0, int(110 * std::clamp(color.a, 0.0f, 1.0f))),
-             text.c_str(), nullptr, boxW);
-  dl.AddText(font, px, ImVec2(x, y), rgba(color), text.c_str(), nullptr, boxW);
+  paint.shadow = IM_COL32(0, 0, 0, int(110 * std::clamp(color.a, 0.0f, 1.0f)));
+  painter.draw(dl, text, m.point(r.x, r.y + r.height), m.point(r.x + r.width, r.y), paint);
 }
 }  // namespace
 
-UiDrawStats UiDraw::draw(Runtime& rt, FontSet& fonts, int width, int height) {
+UiDrawStats UiDraw::draw(Runtime& rt, TextPainter& painter, int width, int height) {
   UiDrawStats stats;
   hits_.clear();
   ImDrawList* dl = ImGui::GetBackgroundDrawList();
   SceneObject* selected = nullptr;
   if (auto* es = rt.findModule<EventSystem>()) selected = es->currentSelectedGameObject();
   for (Canvas* c : Canvas::all(rt)) {
-    drawCanvas(*c, fonts, *dl, width, height, stats, selected);
+    drawCanvas(*c, painter, *dl, width, height, stats, selected);
     stats.canvases++;
   }
   return stats;
 }
 
-void UiDraw::drawCanvas(Canvas& canvas, FontSet& fonts, ImDrawList& dl, int width, int height, UiDrawStats& stats,
+void UiDraw::drawCanvas(Canvas& canvas, TextPainter& painter, ImDrawList& dl, int width, int height, UiDrawStats& stats,
                         SceneObject* selected) {
   float refW = canvas.referenceWidth > 0 ? canvas.referenceWidth : 1920;
   float refH = canvas.referenceHeight > 0 ? canvas.referenceHeight : 1080;
@@ -111,13 +106,13 @@ void UiDraw::drawCanvas(Canvas& canvas, FontSet& fonts, ImDrawList& dl, int widt
     if (auto* t = o.getComponent<Text>(); t && t->enabled()) {
       Color4 c = t->color;
       c.a *= dim;
-      drawText(dl, fonts, m, textRect, t->text, t->fontSize, t->alignment, c, false);
+      drawText(dl, painter, m, textRect, t->text, t->fontSize, t->alignment, c, nullptr, false);
       stats.texts++;
     }
     if (auto* t = o.getComponent<AdvancedText>(); t && t->enabled()) {
       Color4 c = t->color;
       c.a *= dim;
-      drawText(dl, fonts, m, textRect, t->text, t->fontSize, t->alignment, c, t->isRightToLeftText);
+      drawText(dl, painter, m, textRect, t->text, t->fontSize, t->alignment, c, t->font.get(), t->isRightToLeftText);
       stats.texts++;
     }
     for (SceneObject* child : o.children()) visit(*child);

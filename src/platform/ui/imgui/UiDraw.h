@@ -1,8 +1,8 @@
 #pragma once
 // Draws the UI model with Dear ImGui's draw lists: every active canvas, in
 // sorting order, its elements in hierarchy order (images as tinted
-// rectangles with their fill, texts with their colours, sizes and
-// alignment, buttons with their selected, hovered and disabled looks), and
+// rectangles with their fill, texts shaped by TextPainter with their
+// fonts, colours, sizes and alignment, buttons with their selected, hovered and disabled looks), and
 // turns pointer presses into the event system's presses on the topmost
 // button under the pointer.
 //
@@ -22,7 +22,7 @@ class Canvas;
 
 namespace eng::imgui {
 
-class FontSet;
+class TextPainter;
 
 struct UiDrawStats {
   int canvases = 0, texts = 0, images = 0, buttons = 0;
@@ -31,7 +31,7 @@ struct UiDrawStats {
 class UiDraw {
  public:
   // Needs an ImGui frame; draws behind ImGui's own windows.
-  UiDrawStats draw(Runtime& rt, FontSet& fonts, int width, int height);
+  UiDrawStats draw(Runtime& rt, TextPainter& painter, int width, int height);
   // Where the free pointer is (for hover), in window pixels; hidden while
   // the mouse is captured.
   void setPointer(float x, float y, bool visible) { px_ = x; py_ = y; pointerVisible_ = visible; }
@@ -49,7 +49,7 @@ class UiDraw {
     Ref<SceneObject> object;
     float x0, y0, x1, y1;  // window pixels
   };
-  void drawCanvas(Canvas& canvas, FontSet& fonts, ImDrawList& dl, int width, int height, UiDrawStats& stats,
+  void drawCanvas(Canvas& canvas, TextPainter& painter, ImDrawList& dl, int width, int height, UiDrawStats& stats,
                   SceneObject* selected);
   std::vector<Hit> hits_;  // this frame's buttons, bottom to top
   float px_ = -1, py_ = -1;
