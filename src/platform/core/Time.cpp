@@ -16,4 +16,11 @@ void Time::beginFrame(double unscaledDt) {
   if (!audioPaused_) audioTime_ += unscaledDt;
 }
 
+void Time::beginHeldFrame(double unscaledDt) {
+  unscaledDt = std::clamp(unscaledDt, 0.0, 1.0 / 3.0);
+  unscaledDelta_ = unscaledDt;
+  unscaledNow_ += unscaledDt;
+  delta_ = 0;
+}
+
 }  // namespace eng

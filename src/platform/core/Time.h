@@ -32,6 +32,9 @@ class Time {
 
   // Driven by the runtime.
   void beginFrame(double unscaledDt);
+  // A frame the game does not play (a full-screen advert covers it): only
+  // the unscaled clock moves; the frame count and game time stand still.
+  void beginHeldFrame(double unscaledDt);
   void beginFixedStep(double fixedNow) { inFixedStep_ = true; fixedNow_ = fixedNow; }
   void endFixedStep() { inFixedStep_ = false; }
   void markLevelLoad() { levelLoadTime_ = now_; }

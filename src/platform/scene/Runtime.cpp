@@ -279,6 +279,12 @@ void Runtime::fixedSteps() {
 }
 
 void Runtime::step(double unscaledDt) {
+  if (framesHeld_) {
+    time_.beginHeldFrame(unscaledDt);
+    mainThread_.drain();
+    for (size_t i = 0; i < moduleList_.size(); ++i) moduleList_[i]->whileHeld();
+    return;
+  }
   inFrame_ = true;
   time_.beginFrame(unscaledDt);
   mainThread_.drain();

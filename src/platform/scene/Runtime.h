@@ -11,6 +11,9 @@
 //     (physics, with its trigger and collision events)
 //   5 update   6 routines due   7 lateUpdate   8 render (modules)
 //   9 end of frame: pending destroys, then a pending scene load.
+// While frames are held (a full-screen advert is up, as a phone suspends
+// the game under it) a step only moves the unscaled clock, drains the
+// main-thread queue and gives modules their whileHeld() tick.
 #include <functional>
 #include <memory>
 #include <string>
@@ -48,6 +51,8 @@ class RuntimeModule {
   virtual void sceneLoaded() {}
   // Before the old scene's objects are destroyed.
   virtual void sceneUnloading() {}
+  // Each step while frames are held, after the main-thread queue drained.
+  virtual void whileHeld() {}
 };
 
 class Runtime {
@@ -130,6 +135,9 @@ class Runtime {
   // ---- frames ---------------------------------------------------------
   void step(double unscaledDt);
   int frame() const { return int(time_.frameCount()); }
+  // Holds (or resumes) the game's frames; see the top of this file.
+  void holdFrames(bool hold) { framesHeld_ = hold; }
+  bool framesHeld() const { return framesHeld_; }
   bool inFrame() const { return inFrame_; }
 
   // ---- scenes ---------------------------------------------------------
@@ -244,6 +252,7 @@ class Runtime {
   double fixedTime_ = 0;
   uint64_t objectSeq_ = 0, componentSeq_ = 0;
   bool inFrame_ = false;
+  bool framesHeld_ = false;
   bool needsCompaction_ = false;
 };
 
