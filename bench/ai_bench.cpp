@@ -28,6 +28,7 @@
 #include "platform/scene/Runtime.h"
 #include "ai/NPCRegistry.h"
 #include "player/PlayerMotor.h"
+#include "player/PlayerViewPublisher.h"
 #include "ai/WaypointGroup.h"
 
 namespace {
@@ -85,7 +86,9 @@ class AIFrameLevel {
     auto* registry = manager->addComponent<game::NPCRegistry>();
     registry->playerObj = player;
     manager->setActive(true);
-    registry->PlayerMotorComponent = motor;
+    auto& view = game::PlayerViewPublisher::install(rt_);
+    view.playerObj = player;
+    view.motor = motor;
 
     for (int i = 0; i < npcs; ++i) addNpc(i);
   }
