@@ -350,8 +350,11 @@ bool ray(const Collider::WorldShape& s, Vec3 o, Vec3 d, float maxT, float& t, Ve
       float A = Vec3::dot(dp, dp), B = Vec3::dot(dp, mp), C = Vec3::dot(mp, mp) - s.radius * s.radius;
       if (A > 1e-12f) {
         float disc = B * B - A * C;
-        if (disc >= 0) {
-          float tc = std::max((-B - std::sqrt(disc)) / A, 0.0f);
+        float tc = disc >= 0 ? (-B - std::sqrt(disc)) / A : -1;
+        // Both crossings behind the origin: outside the cylinder it leads
+        // away from it (inside it, the origin itself is the entry).
+        if (tc < 0 && C <= 0) tc = 0;
+        if (tc >= 0) {
           float along = Vec3::dot(m + d * tc, ax);
           if (along >= 0 && along <= 2 * s.halfHeight && tc < bestT) {
             bestT = tc;
@@ -370,6 +373,198 @@ bool ray(const Collider::WorldShape& s, Vec3 o, Vec3 d, float maxT, float& t, Ve
       return false;
   }
   return false;
+}
+
+namespace {
+
+// The capsule of radius r around the segment a..b.
+Collider::WorldShape capsuleAround(Vec3 a, Vec3 b, float r) {
+  Collider::WorldShape c;
+  c.kind = ColliderShape::Capsule;
+  c.position = (a + b) * 0.5f;
+  Vec3 ab = b - a;
+  float len = ab.magnitude();
+  c.rotation = len > 0 ? Quat::fromToRotation(Vec3::up(), ab / len) : Quat::identity();
+  c.axis = 1;
+  c.halfHeight = len * 0.5f;
+  c.radius = r;
+  return c;
+}
+
+// Closest points of the segments p1..q1 and p2..q2 (Ericson, Real-Time
+// Collision Detection 5.1.9); returns the squared distance.
+float segmentSegmentSq(Vec3 p1, Vec3 q1, Vec3 p2, Vec3 q2) {
+  constexpr float kEps = 1e-12f;
+  Vec3 d1 = q1 - p1, d2 = q2 - p2, r = p1 - p2;
+  float a = Vec3::dot(d1, d1), e = Vec3::dot(d2, d2), f = Vec3::dot(d2, r);
+  float s = 0, t = 0;
+  if (a <= kEps && e <= kEps) return Vec3::dot(r, r);
+  if (a <= kEps) {
+    t = std::clamp(f / e, 0.0f, 1.0f);
+  } else {
+    float c = Vec3::dot(d1, r);
+    if (e <= kEps) {
+      s = std::clamp(-c / a, 0.0f, 1.0f);
+    } else {
+      float b = Vec3::dot(d1, d2), denom = a * e - b * b;
+      s = denom != 0 ? std::clamp((b * f - c * e) / denom, 0.0f, 1.0f) : 0.0f;
+      t = (b * s + f) / e;
+      if (t < 0) {
+        t = 0;
+        s = std::clamp(-c / a, 0.0f, 1.0f);
+      } else if (t > 1) {
+        t = 1;
+        s = std::clamp((b - c) / a, 0.0f, 1.0f);
+      }
+    }
+  }
+  Vec3 gap = (p1 + d1 * s) - (p2 + d2 * t);
+  return Vec3::dot(gap, gap);
+}
+
+// Squared distance of the segment a + d u (0 <= u <= 1) to the box
+// [-h, h] in its own frame. The squared distance to a box is convex and
+// piecewise quadratic in u, with pieces bounded where the segment crosses
+// a face plane: each piece is minimised in closed form.
+float segmentBoxSq(Vec3 a, Vec3 d, Vec3 h) {
+  float cuts[8];
+  int n = 0;
+  cuts[n++] = 0;
+  cuts[n++] = 1;
+  for (int i = 0; i < 3; ++i) {
+    if (d[i] == 0) continue;
+    for (float plane : {-h[i], h[i]}) {
+      float u = (plane - a[i]) / d[i];
+      if (u > 0 && u < 1) cuts[n++] = u;
+    }
+  }
+  std::sort(cuts, cuts + n);
+  auto distSq = [&](float u) {
+    float sum = 0;
+    for (int i = 0; i < 3; ++i) {
+      float x = a[i] + d[i] * u, over = x < -h[i] ? x + h[i] : (x > h[i] ? x - h[i] : 0.0f);
+      sum += over * over;
+    }
+    return sum;
+  };
+  float best = std::min(distSq(0), distSq(1));
+  for (int k = 0; k + 1 < n; ++k) {
+    float lo = cuts[k], hi = cuts[k + 1];
+    if (hi <= lo) continue;
+    // Within the piece each axis is below, inside or above its slab for
+    // good: the distance is a sum of squares of linear terms.
+    float mid = 0.5f * (lo + hi), num = 0, den = 0;
+    for (int i = 0; i < 3; ++i) {
+      float x = a[i] + d[i] * mid;
+      if (x < -h[i]) {
+        num += d[i] * (a[i] + h[i]);
+        den += d[i] * d[i];
+      } else if (x > h[i]) {
+        num += d[i] * (a[i] - h[i]);
+        den += d[i] * d[i];
+      }
+    }
+    // No axis moving outside its slab: the distance is constant here.
+    best = std::min(best, distSq(den > 0 ? std::clamp(-num / den, lo, hi) : mid));
+  }
+  return best;
+}
+
+}  // namespace
+
+bool sphereSweep(const Collider::WorldShape& s, float r, Vec3 o, Vec3 d, float maxT, float& t, Vec3& point,
+                 Vec3& normal) {
+  switch (s.kind) {
+    case ColliderShape::Sphere:
+    case ColliderShape::Capsule: {
+      // The sweep meets the shape where the ray meets it grown by r.
+      Collider::WorldShape grown = s;
+      grown.radius += r;
+      Vec3 n;
+      if (!ray(grown, o, d, maxT, t, n)) return false;
+      normal = n;
+      point = o + d * t - n * r;
+      return true;
+    }
+    case ColliderShape::Box: {
+      // Ray against the rounded box (Ericson, Real-Time Collision Detection
+      // 5.5.7): the box grown by r on every side, then, where the entry is
+      // off a face, the capsules around the edges it is nearest.
+      Quat inv = s.rotation.inverse();
+      Vec3 lo = inv * (o - s.position), ld = inv * d, h = s.halfExtents;
+      float tmin = 0, tmax = maxT;
+      for (int i = 0; i < 3; ++i) {
+        float e = h[i] + r;
+        if (std::fabs(ld[i]) < 1e-12f) {
+          if (lo[i] < -e || lo[i] > e) return false;
+          continue;
+        }
+        float t1 = (-e - lo[i]) / ld[i], t2 = (e - lo[i]) / ld[i];
+        if (t1 > t2) std::swap(t1, t2);
+        tmin = std::max(tmin, t1);
+        tmax = std::min(tmax, t2);
+        if (tmin > tmax) return false;
+      }
+      Vec3 p = lo + ld * tmin;
+      int below = 0, above = 0;
+      for (int i = 0; i < 3; ++i) {
+        if (p[i] < -h[i]) below |= 1 << i;
+        if (p[i] > h[i]) above |= 1 << i;
+      }
+      int outside = below | above;
+      float hitT = tmin;
+      if (outside & (outside - 1)) {
+        auto corner = [&](int bits) {
+          return Vec3{(bits & 1) ? h.x : -h.x, (bits & 2) ? h.y : -h.y, (bits & 4) ? h.z : -h.z};
+        };
+        hitT = INFINITY;
+        auto tryEdge = [&](Vec3 a, Vec3 b) {
+          float te;
+          Vec3 ne;
+          if (ray(capsuleAround(a, b, r), lo, ld, maxT, te, ne) && te < hitT) hitT = te;
+        };
+        if (outside == 7) {
+          for (int axisBit : {1, 2, 4}) tryEdge(corner(above), corner(above ^ axisBit));
+        } else {
+          tryEdge(corner(below ^ 7), corner(above));
+        }
+        if (!(hitT <= maxT)) return false;
+      }
+      t = hitT;
+      Vec3 centre = o + d * t;
+      point = closest(s, centre);
+      Vec3 n = centre - point;
+      float len = n.magnitude();
+      normal = len > 1e-6f ? n / len : -d;
+      return true;
+    }
+    case ColliderShape::Mesh:
+      return false;
+  }
+  return false;
+}
+
+float segmentDistanceSq(const Collider::WorldShape& s, Vec3 a, Vec3 b) {
+  switch (s.kind) {
+    case ColliderShape::Sphere: {
+      float dist = std::max((closestOnSegment(s.position, a, b) - s.position).magnitude() - s.radius, 0.0f);
+      return dist * dist;
+    }
+    case ColliderShape::Capsule: {
+      Vec3 ax = capsuleAxis(s);
+      float core = std::sqrt(segmentSegmentSq(a, b, s.position - ax * s.halfHeight, s.position + ax * s.halfHeight));
+      float dist = std::max(core - s.radius, 0.0f);
+      return dist * dist;
+    }
+    case ColliderShape::Box: {
+      Quat inv = s.rotation.inverse();
+      Vec3 la = inv * (a - s.position), lb = inv * (b - s.position);
+      return segmentBoxSq(la, lb - la, s.halfExtents);
+    }
+    case ColliderShape::Mesh:
+      break;
+  }
+  return INFINITY;
 }
 
 }  // namespace geometry

@@ -252,6 +252,10 @@ struct PhysicsWorldImpl {
   };
   void overlap(btCollisionShape& shape, const btTransform& at, const QueryFilter& f, std::vector<Overlap>& out,
                bool stopAtFirst);
+  // Colliders within `radius` of the segment a..b (a == b: a sphere), each
+  // once, in no particular order; exact for boxes, spheres and capsules.
+  void overlapSegment(Vec3 a, Vec3 b, float radius, const QueryFilter& f, std::vector<ColliderEntry*>& out,
+                      bool stopAtFirst);
 };
 
 }  // namespace eng

@@ -1,12 +1,14 @@
 // Queries of the physics world: rays, sphere sweeps, overlaps.
 //
-// Rays use Bullet's GJK convex-cast ray test (its default test reports false
-// and misplaced hits on boxes) to find candidates; boxes, spheres and
-// capsules then get their exact entry point analytically, meshes keep
-// Bullet's triangle test. Bullet reports hits in no particular order, so
-// all-hits results are sorted here (distance, then collider creation order)
-// and cut to one per collider. Every query first brings moved colliders up
-// to date (O(1) when nothing moved).
+// Candidates come from Bullet's broadphase trees (its dynamic AABB trees),
+// walked here nearest node first; each candidate is then answered exactly by our own geometry:
+// rays and sphere sweeps against boxes, spheres and capsules in closed form,
+// overlaps by the distance to the shape. Only triangle meshes go to Bullet's
+// narrow phase (its triangle tree and triangle tests). Candidates come in
+// no reliable order, so all-hits results are sorted here
+// (distance, then collider creation order) and cut to one per collider; the
+// nearest hit breaks ties the same way. Every query first brings moved
+// colliders up to date (O(1) when nothing moved).
 #include <algorithm>
 #include <cmath>
 
@@ -47,87 +49,135 @@ bool proxyWanted(const btBroadphaseProxy* p, const QueryFilter& f) {
 
 int childOf(const btCollisionWorld::LocalShapeInfo* info) { return info ? info->m_triangleIndex : -1; }
 
-struct RayCollector : btCollisionWorld::RayResultCallback {
-  RayCollector(const QueryFilter& f, Vec3 o, Vec3 d, float len, bool nearest, std::vector<RawHit>& h)
-      : filter(f), origin(o), direction(d), length(len), nearestOnly(nearest), hits(h) {
-    m_flags = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
-  }
-  const QueryFilter& filter;
-  Vec3 origin, direction;
-  float length;
+// The hits of one query: every one, or only the nearest (creation order on
+// equal distances, as the all-hits order has it).
+struct HitSink {
   bool nearestOnly;
   std::vector<RawHit>& hits;
+  void offer(const RawHit& h) {
+    if (!nearestOnly) {
+      hits.push_back(h);
+      return;
+    }
+    if (hits.empty()) hits.push_back(h);
+    else if (h.fraction < hits[0].fraction || (h.fraction == hits[0].fraction && h.seq < hits[0].seq)) hits[0] = h;
+  }
+  // Nearest-only queries need not look past what they have.
+  float bound() const { return nearestOnly && !hits.empty() ? hits[0].fraction : 1.0f; }
+};
 
-  bool needsCollision(btBroadphaseProxy* p) const override { return proxyWanted(p, filter); }
+// Calls f(entry, object) for every collider a broadphase proxy stands for
+// that the filter accepts: a collider's own object, or each accepted child
+// of a body's compound.
+template <class F>
+void forEachWanted(const btBroadphaseProxy* p, const QueryFilter& filter, F&& f) {
+  auto* o = static_cast<btCollisionObject*>(p->m_clientObject);
+  switch (OwnerKind(o->getUserIndex())) {
+    case OwnerKind::Collider: {
+      auto* e = static_cast<ColliderEntry*>(o->getUserPointer());
+      if (filter.accepts(*e)) f(*e, o);
+      break;
+    }
+    case OwnerKind::Body:
+      for (ColliderEntry* e : static_cast<BodyEntry*>(o->getUserPointer())->children)
+        if (filter.accepts(*e)) f(*e, o);
+      break;
+    default:
+      break;
+  }
+}
 
+// A walk of the broadphase's two trees (moving and resting proxies) along a
+// segment, optionally fattened by a box of half size `extent` (sphere
+// sweeps). Nodes are opened nearest first and those starting beyond
+// `bound()` (a fraction of the segment) are left shut, so a nearest-hit
+// query stops once nothing closer can be left. Bullet's own walk takes its
+// bound by value and visits in tree order, which made every ray pay for the
+// whole segment.
+template <class Visit, class Bound>
+void walkSegment(btDbvtBroadphase& broadphase, Vec3 from, Vec3 direction, float length, float extent, Visit visit,
+                 Bound bound) {
+  float inv[3];
+  for (int i = 0; i < 3; ++i) inv[i] = direction[i] == 0 ? float(BT_LARGE_FLOAT) : 1.0f / direction[i];
+  // The entry distance into a node's box, or a negative value on a miss.
+  auto enter = [&](const btDbvtNode* n) {
+    const btVector3& lo = n->volume.Mins();
+    const btVector3& hi = n->volume.Maxs();
+    float tmin = 0, tmax = length;
+    for (int i = 0; i < 3; ++i) {
+      float t1 = (lo[i] - extent - from[i]) * inv[i];
+      float t2 = (hi[i] + extent - from[i]) * inv[i];
+      if (t1 > t2) std::swap(t1, t2);
+      tmin = std::max(tmin, t1);
+      tmax = std::min(tmax, t2);
+      if (tmin > tmax) return -1.0f;
+    }
+    return tmin;
+  };
+  // Rounding in the slab test must never shut a node that holds a hit.
+  const float slack = 1e-4f * (1 + length);
+  thread_local std::vector<std::pair<float, const btDbvtNode*>> stack;
+  stack.clear();
+  for (int set = 1; set >= 0; --set)
+    if (const btDbvtNode* root = broadphase.m_sets[set].m_root)
+      if (float t = enter(root); t >= 0) stack.emplace_back(t, root);
+  while (!stack.empty()) {
+    auto [t, n] = stack.back();
+    stack.pop_back();
+    if (t > bound() * length + slack) continue;
+    if (n->isleaf()) {
+      visit(static_cast<const btBroadphaseProxy*>(n->data));
+      continue;
+    }
+    float t0 = enter(n->childs[0]), t1 = enter(n->childs[1]);
+    // The nearer child goes on top.
+    if (t0 >= 0 && t1 >= 0) {
+      if (t0 < t1) {
+        stack.emplace_back(t1, n->childs[1]);
+        stack.emplace_back(t0, n->childs[0]);
+      } else {
+        stack.emplace_back(t0, n->childs[0]);
+        stack.emplace_back(t1, n->childs[1]);
+      }
+    } else if (t0 >= 0) {
+      stack.emplace_back(t0, n->childs[0]);
+    } else if (t1 >= 0) {
+      stack.emplace_back(t1, n->childs[1]);
+    }
+  }
+}
+
+template <class F>
+struct BoxWalk : btBroadphaseAabbCallback {
+  F visit;
+  explicit BoxWalk(F f) : visit(std::move(f)) {}
+  bool process(const btBroadphaseProxy* p) override { return visit(p); }
+};
+
+// Bullet's triangle test of one mesh collider (its own triangle tree).
+struct MeshRay : btCollisionWorld::RayResultCallback {
+  ColliderEntry& entry;
+  HitSink& sink;
+  MeshRay(ColliderEntry& e, HitSink& s, float bound) : entry(e), sink(s) { m_closestHitFraction = bound; }
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
-    ColliderEntry* e = PhysicsWorldImpl::entryOfObject(r.m_collisionObject, childOf(r.m_localShapeInfo));
-    if (!e) return m_closestHitFraction;
-    if (e->inCompound && !filter.accepts(*e)) return m_closestHitFraction;
-    float fraction = r.m_hitFraction;
     btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
                                      : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-    int tri = -1;
-    if (e->ws.kind == ColliderShape::Mesh) {
-      tri = childOf(r.m_localShapeInfo);
-    } else {
-      // A ray that starts inside a collider does not see it.
-      if (geometry::contains(e->ws, origin)) return m_closestHitFraction;
-      // Bullet's convex cast stops within a tolerance of the surface (mm on
-      // a 30 m ray) and rounds box edges by the margin: the exact answer
-      // for the primitive replaces it.
-      float t;
-      Vec3 exactNormal;
-      if (!geometry::ray(e->ws, origin, direction, length * 1.0001f, t, exactNormal)) return m_closestHitFraction;
-      fraction = t / length;
-      n = toBt(exactNormal);
-    }
-    if (nearestOnly && fraction >= m_closestHitFraction) return m_closestHitFraction;
-    RawHit h{fraction, e->seq, e, n, btVector3(0, 0, 0), tri};
-    m_collisionObject = r.m_collisionObject;
-    if (nearestOnly) {
-      if (hits.empty()) hits.push_back(h);
-      else hits[0] = h;
-      m_closestHitFraction = fraction;
-      return fraction;
-    }
-    hits.push_back(h);
-    return m_closestHitFraction;
+    sink.offer({r.m_hitFraction, entry.seq, &entry, n, btVector3(0, 0, 0), childOf(r.m_localShapeInfo)});
+    // All hits: keep looking (the nearest triangle of the mesh is kept).
+    return sink.nearestOnly ? r.m_hitFraction : m_closestHitFraction;
   }
 };
 
-struct SweepCollector : btCollisionWorld::ConvexResultCallback {
-  SweepCollector(const QueryFilter& f, Vec3 o, float r, bool nearest, std::vector<RawHit>& h)
-      : filter(f), origin(o), radius(r), nearestOnly(nearest), hits(h) {}
-  const QueryFilter& filter;
-  Vec3 origin;
-  float radius;
-  bool nearestOnly;
-  std::vector<RawHit>& hits;
-
-  bool needsCollision(btBroadphaseProxy* p) const override { return proxyWanted(p, filter); }
-
+struct MeshSweep : btCollisionWorld::ConvexResultCallback {
+  ColliderEntry& entry;
+  HitSink& sink;
+  MeshSweep(ColliderEntry& e, HitSink& s, float bound) : entry(e), sink(s) { m_closestHitFraction = bound; }
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
-    ColliderEntry* e = PhysicsWorldImpl::entryOfObject(r.m_hitCollisionObject, childOf(r.m_localShapeInfo));
-    if (!e) return m_closestHitFraction;
-    if (e->inCompound && !filter.accepts(*e)) return m_closestHitFraction;
-    if (nearestOnly && r.m_hitFraction >= m_closestHitFraction) return m_closestHitFraction;
-    // What the sphere overlaps where it starts is not a hit.
-    Vec3 c = e->ws.kind == ColliderShape::Mesh ? e->collider->closestPoint(origin) : geometry::closest(e->ws, origin);
-    if ((c - origin).sqrMagnitude() <= radius * radius) return m_closestHitFraction;
     btVector3 n = normalInWorldSpace
                       ? r.m_hitNormalLocal
                       : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-    int tri = e->ws.kind == ColliderShape::Mesh ? childOf(r.m_localShapeInfo) : -1;
-    RawHit h{r.m_hitFraction, e->seq, e, n, r.m_hitPointLocal, tri};
-    if (nearestOnly) {
-      if (hits.empty()) hits.push_back(h);
-      else hits[0] = h;
-      m_closestHitFraction = r.m_hitFraction;
-      return r.m_hitFraction;
-    }
-    hits.push_back(h);
-    return m_closestHitFraction;
+    sink.offer({r.m_hitFraction, entry.seq, &entry, n, r.m_hitPointLocal, childOf(r.m_localShapeInfo)});
+    return sink.nearestOnly ? r.m_hitFraction : m_closestHitFraction;
   }
 };
 
@@ -201,8 +251,22 @@ int PhysicsWorldImpl::rayAll(Vec3 origin, Vec3 dir, float maxDistance, const Que
   if (!(length > 0)) return 0;
   std::vector<RawHit>& raw = tRaw;
   raw.clear();
-  RayCollector cb(f, origin, d, length, nearestOnly, raw);
-  world.rayTest(toBt(origin), toBt(origin + d * length), cb);
+  HitSink sink{nearestOnly, raw};
+  walkSegment(broadphase, origin, d, length, 0, [&](const btBroadphaseProxy* p) {
+    forEachWanted(p, f, [&](ColliderEntry& e, btCollisionObject* o) {
+      if (e.ws.kind == ColliderShape::Mesh) {
+        MeshRay cb(e, sink, sink.bound());
+        btCollisionWorld::rayTestSingle(toBt(origin, Quat::identity()), toBt(origin + d * length, Quat::identity()),
+                                        o, o->getCollisionShape(), o->getWorldTransform(), cb);
+        return;
+      }
+      // A ray that starts inside a collider does not see it.
+      float t;
+      Vec3 n;
+      if (geometry::contains(e.ws, origin) || !geometry::ray(e.ws, origin, d, length, t, n)) return;
+      sink.offer({t / length, e.seq, &e, toBt(n), btVector3(0, 0, 0), -1});
+    });
+  }, [&] { return sink.bound(); });
   sortAndDedupe(raw, ++queryStamp);
   out.reserve(raw.size());
   for (const RawHit& h : raw) {
@@ -229,10 +293,27 @@ int PhysicsWorldImpl::sweepSphere(Vec3 origin, float radius, Vec3 dir, float max
   float length = rayLength(origin, d, maxDistance) + (std::isfinite(maxDistance) ? 0 : radius);
   std::vector<RawHit>& raw = tRaw;
   raw.clear();
-  btSphereShape sphere(radius);
-  SweepCollector cb(f, origin, radius, nearestOnly, raw);
-  btTransform from = toBt(origin, Quat::identity()), to = toBt(origin + d * length, Quat::identity());
-  world.convexSweepTest(&sphere, from, to, cb, 0);
+  HitSink sink{nearestOnly, raw};
+  walkSegment(broadphase, origin, d, length, radius, [&](const btBroadphaseProxy* p) {
+    forEachWanted(p, f, [&](ColliderEntry& e, btCollisionObject* o) {
+      bool mesh = e.ws.kind == ColliderShape::Mesh;
+      // What the sphere overlaps where it starts is not a hit.
+      Vec3 c = mesh ? e.collider->closestPoint(origin) : geometry::closest(e.ws, origin);
+      if ((c - origin).sqrMagnitude() <= radius * radius) return;
+      if (mesh) {
+        btSphereShape sphere(radius);
+        MeshSweep cb(e, sink, sink.bound());
+        btCollisionWorld::objectQuerySingle(&sphere, toBt(origin, Quat::identity()),
+                                            toBt(origin + d * length, Quat::identity()), o, o->getCollisionShape(),
+                                            o->getWorldTransform(), cb, 0);
+        return;
+      }
+      float t;
+      Vec3 point, n;
+      if (!geometry::sphereSweep(e.ws, radius, origin, d, length, t, point, n)) return;
+      sink.offer({t / length, e.seq, &e, toBt(n), toBt(point), -1});
+    });
+  }, [&] { return sink.bound(); });
   sortAndDedupe(raw, ++queryStamp);
   out.reserve(raw.size());
   for (const RawHit& h : raw) {
@@ -316,6 +397,56 @@ void PhysicsWorldImpl::overlap(btCollisionShape& shape, const btTransform& at, c
   world.contactTest(&probe, cb);
 }
 
+void PhysicsWorldImpl::overlapSegment(Vec3 a, Vec3 b, float radius, const QueryFilter& f,
+                                      std::vector<ColliderEntry*>& out, bool stopAtFirst) {
+  syncForQuery();
+  uint64_t stamp = ++queryStamp;
+  // Touching counts: the same tolerance the contact tests used.
+  float reach = radius + 1e-5f, reachSq = reach * reach;
+  btVector3 r(reach, reach, reach);
+  btVector3 lo = toBt(Vec3::min(a, b)) - r, hi = toBt(Vec3::max(a, b)) + r;
+  auto walk = [&](const btBroadphaseProxy* p) {
+    forEachWanted(p, f, [&](ColliderEntry& e, btCollisionObject* o) {
+      if (e.stamp == stamp || (stopAtFirst && !out.empty())) return;
+      bool meets;
+      if (e.ws.kind == ColliderShape::Mesh) {
+        // Meshes: Bullet's contact test against their triangle tree.
+        Vec3 d = b - a;
+        float len = d.magnitude();
+        btSphereShape sphere(std::max(radius, 1e-6f));
+        btCapsuleShape capsule(std::max(radius, 1e-6f), len);
+        btCollisionObject probe;
+        if (len < 1e-6f) {
+          probe.setCollisionShape(&sphere);
+          probe.setWorldTransform(toBt(a, Quat::identity()));
+        } else {
+          probe.setCollisionShape(&capsule);
+          probe.setWorldTransform(toBt((a + b) * 0.5f, Quat::fromToRotation(Vec3::up(), d / len)));
+        }
+        struct Any : btCollisionWorld::ContactResultCallback {
+          bool any = false;
+          btScalar addSingleResult(btManifoldPoint&, const btCollisionObjectWrapper*, int, int,
+                                   const btCollisionObjectWrapper*, int, int) override {
+            any = true;
+            return 0;
+          }
+        } cb;
+        cb.m_closestDistanceThreshold = 1e-5f;
+        world.contactPairTest(&probe, o, cb);
+        meets = cb.any;
+      } else {
+        meets = geometry::segmentDistanceSq(e.ws, a, b) <= reachSq;
+      }
+      if (!meets) return;
+      e.stamp = stamp;
+      out.push_back(&e);
+    });
+    return !(stopAtFirst && !out.empty());
+  };
+  BoxWalk<decltype(walk)> cb(walk);
+  broadphase.aabbTest(lo, hi, cb);
+}
+
 // ---- public queries -----------------------------------------------------------
 
 bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float maxDistance, uint32_t layerMask,
@@ -379,17 +510,8 @@ std::vector<Collider*> PhysicsWorld::overlapSphere(Vec3 center, float radius, ui
                                                    QueryTriggers triggers) {
   std::vector<Collider*> result;
   if (badInput(center, Vec3::up(), radius) || !(radius >= 0) || !std::isfinite(radius)) return result;
-  btSphereShape sphere(std::max(radius, 1e-6f));
-  std::vector<PhysicsWorldImpl::Overlap> hits;
-  QueryFilter f{layerMask, triggers};
-  impl_->overlap(sphere, toBt(center, Quat::identity()), f, hits, false);
-  uint64_t stamp = ++impl_->queryStamp;
   std::vector<ColliderEntry*> entries;
-  for (auto& h : hits)
-    if (h.entry->stamp != stamp) {
-      h.entry->stamp = stamp;
-      entries.push_back(h.entry);
-    }
+  impl_->overlapSegment(center, center, radius, QueryFilter{layerMask, triggers}, entries, false);
   std::sort(entries.begin(), entries.end(), [](auto* a, auto* b) { return a->seq < b->seq; });
   for (auto* e : entries) result.push_back(e->collider);
   return result;
@@ -398,25 +520,17 @@ std::vector<Collider*> PhysicsWorld::overlapSphere(Vec3 center, float radius, ui
 bool PhysicsWorld::checkSphere(Vec3 center, float radius, uint32_t layerMask, QueryTriggers triggers,
                                const Collider* ignore) {
   if (badInput(center, Vec3::up(), radius) || !(radius >= 0) || !std::isfinite(radius)) return false;
-  btSphereShape sphere(std::max(radius, 1e-6f));
-  std::vector<PhysicsWorldImpl::Overlap> hits;
-  QueryFilter f{layerMask, triggers, ignore};
-  impl_->overlap(sphere, toBt(center, Quat::identity()), f, hits, true);
-  return !hits.empty();
+  std::vector<ColliderEntry*> entries;
+  impl_->overlapSegment(center, center, radius, QueryFilter{layerMask, triggers, ignore}, entries, true);
+  return !entries.empty();
 }
 
 bool PhysicsWorld::checkCapsule(Vec3 a, Vec3 b, float radius, uint32_t layerMask, QueryTriggers triggers,
                                 const Collider* ignore) {
   if (badInput(a, b, radius) || !(radius >= 0) || !std::isfinite(radius)) return false;
-  Vec3 d = b - a;
-  float len = d.magnitude();
-  if (len < 1e-6f) return checkSphere(a, radius, layerMask, triggers, ignore);
-  btCapsuleShape capsule(std::max(radius, 1e-6f), len);
-  Quat q = Quat::fromToRotation(Vec3::up(), d / len);
-  std::vector<PhysicsWorldImpl::Overlap> hits;
-  QueryFilter f{layerMask, triggers, ignore};
-  impl_->overlap(capsule, toBt((a + b) * 0.5f, q), f, hits, true);
-  return !hits.empty();
+  std::vector<ColliderEntry*> entries;
+  impl_->overlapSegment(a, b, radius, QueryFilter{layerMask, triggers, ignore}, entries, true);
+  return !entries.empty();
 }
 
 }  // namespace eng

@@ -44,9 +44,12 @@ bool nearlyEqual(const btTransform& a, const btTransform& b) {
 bool ColliderEntry::moves() const { return isController || body != nullptr; }
 bool ColliderEntry::dynamic() const { return inCompound && body && !body->kinematic; }
 
+// Fields exactly (any change must be built); the scale within rounding, as
+// a turning parent recomputes it a hair differently every frame.
 bool ShapeParams::operator==(const ShapeParams& o) const {
-  return local.kind == o.local.kind && local.halfExtents == o.local.halfExtents && local.radius == o.local.radius &&
-         local.halfHeight == o.local.halfHeight && local.axis == o.local.axis && center == o.center &&
+  auto same = [](Vec3 a, Vec3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
+  return local.kind == o.local.kind && same(local.halfExtents, o.local.halfExtents) && local.radius == o.local.radius &&
+         local.halfHeight == o.local.halfHeight && local.axis == o.local.axis && same(center, o.center) &&
          scale == o.scale && isTrigger == o.isTrigger && meshVertices == o.meshVertices &&
          meshIndices == o.meshIndices && meshData == o.meshData;
 }
@@ -100,13 +103,13 @@ void clearPairManifolds(btBroadphasePair& pair) {
 void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
   auto* o0 = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
   auto* o1 = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
-  if (o0->getUserIndex() == int(OwnerKind::Collider) && o1->getUserIndex() == int(OwnerKind::Collider)) {
-    auto* a = static_cast<ColliderEntry*>(o0->getUserPointer());
-    auto* b = static_cast<ColliderEntry*>(o1->getUserPointer());
-    if (!PhysicsWorldImpl::pairAllowed(*a, *b)) {
-      clearPairManifolds(pair);
-      return;
-    }
+  // Objects that stand for one collider (a body of one child too) are
+  // decided here whole; bodies of several children per child pair.
+  ColliderEntry* a = PhysicsWorldImpl::entryOfObject(o0, -1);
+  ColliderEntry* b = a ? PhysicsWorldImpl::entryOfObject(o1, -1) : nullptr;
+  if (a && b && !PhysicsWorldImpl::pairAllowed(*a, *b)) {
+    clearPairManifolds(pair);
+    return;
   }
   btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
 }
@@ -257,11 +260,11 @@ void PhysicsWorld::syncTransforms() {
 
 namespace {
 
-ShapeParams paramsOf(const Collider& c, const Collider::WorldShape& local) {
+ShapeParams paramsOf(const Collider& c, const Collider::WorldShape& local, Vec3 scale) {
   ShapeParams p;
   p.local = local;
   p.center = c.center;
-  p.scale = c.object().lossyScale();
+  p.scale = scale;
   p.isTrigger = c.isTrigger;
   if (local.kind == ColliderShape::Mesh) {
     auto& m = static_cast<const MeshCollider&>(c);
@@ -372,6 +375,9 @@ BodyEntry* PhysicsWorldImpl::bodyFor(const Collider& c, bool isController) const
     // Most ancestors carry no body in this world: skip their components.
     auto it = byObject.find(o);
     if (it == byObject.end() || it->second.bodies.empty()) continue;
+    // What is tracked on an object is this world's; with one body there is
+    // no order among its components to ask about.
+    if (it->second.bodies.size() == 1) return it->second.bodies[0];
     for (auto* r : o->getComponents<RigidBody>())
       if (r->entry_ && r->entry_->world == this) return r->entry_;
   }
@@ -396,7 +402,7 @@ void PhysicsWorldImpl::place(ColliderEntry& e) {
   Collider& c = *e.collider;
   Collider::WorldShape local;
   c.localShape(local);
-  e.params = paramsOf(c, local);
+  e.params = paramsOf(c, local, e.object->lossyScale());
   e.isTrigger = c.isTrigger && !e.isController;
   e.layer = e.object->layer();
   e.version = e.object->transformVersion();
@@ -790,7 +796,8 @@ void PhysicsWorldImpl::syncCollider(ColliderEntry& e, bool fields) {
   if (!moved && !fields) return;
   Collider::WorldShape local;
   c.localShape(local);
-  ShapeParams p = paramsOf(c, local);
+  // The scale is part of the pose: unmoved, it is the one last seen.
+  ShapeParams p = paramsOf(c, local, moved ? o.lossyScale() : e.params.scale);
   bool reshaped = !(p == e.params);
   if (o.layer() != e.layer) {
     e.layer = o.layer();
