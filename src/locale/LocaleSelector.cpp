@@ -110,26 +110,37 @@ void LocaleSelector::highlight(const eng::Ref<eng::Button>& button, bool chosen)
 
 void LocaleSelector::SelectEnglish() {
   if (!englishLocale) return;
+  std::string code = englishLocale->code;
   startRoutine("SetLocale", SetLocale(englishLocale));
-  showMessage("Language set to English.");
+  showMessage("settings.setEnglish", "Language set to English.", "", code);
 }
 
 void LocaleSelector::SelectSystemLanguage() {
   if (!systemLocale) {
-    showMessage("Your system language is not supported.");
+    showMessage("settings.unsupported", "Your system language is not supported.", "", "");
     return;
   }
+  std::string code = systemLocale->code;
   startRoutine("SetLocale", SetLocale(systemLocale));
-  showMessage("Language set to system language: " + systemLocale->code);
+  showMessage("settings.setSystem", "Language set to system language: ", code, code);
 }
 
-void LocaleSelector::showMessage(const std::string& text) {
+void LocaleSelector::showMessage(const char* key, const std::string& english, const std::string& suffix,
+                                 const std::string& inLocale) {
   eng::Text* t = messageText.get();
   if (!t) {
-    eng::log::info(text);
+    eng::log::info(english + suffix);
     return;
   }
-  t->text = text;
+  // On screen the message speaks the language being switched to (the one
+  // shown, for a refusal), from the string tables; the built-in English
+  // stands in where no table has the message.
+  std::string text = english;
+  if (auto* s = service(); s && s->hasEntryAnywhere("UI", key)) {
+    auto in = inLocale.empty() ? std::nullopt : s->lookupIn(inLocale, "UI", key);
+    text = in ? *in : s->translate("UI", key);
+  }
+  t->text = text + suffix;
   cancelInvoke("ClearMessage");
   invoke("ClearMessage", 3);
 }

@@ -47,7 +47,11 @@ class LocaleSelector : public eng::SceneComponent {
  private:
   eng::LocalizationService* service() const;
   std::optional<eng::Locale> find(const std::string& code) const;
-  void showMessage(const std::string& text);
+  // `key` of the UI table, `english` when no table has it; `suffix` is
+  // appended as is; `inLocale`: the locale code to speak (empty: the
+  // selected one). Without messageText the English goes to the log.
+  void showMessage(const char* key, const std::string& english, const std::string& suffix,
+                   const std::string& inLocale);
   void highlight(const eng::Ref<eng::Button>& button, bool chosen);
 
   bool active = false;                       // a locale change is in progress

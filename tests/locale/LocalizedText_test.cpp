@@ -332,3 +332,21 @@ TEST_F(Texts, TheLanguageSettingsSceneShowsPortugueseWithTheLocaleOption) {
             Color4(1, 235 / 255.0f, 4 / 255.0f, 1))
       << "the selected button's label turns yellow";
 }
+
+TEST_F(Texts, TheSettingsScreensMessageSpeaksTheLanguageItSwitchesTo) {
+  rt().setService(std::shared_ptr<LocalizationService>());
+  language(SystemLanguage::Japanese);
+  ASSERT_TRUE(installLocalization(rt(), contentDir(), {{"locale", "en"}}));
+  std::vector<ContentError> errs;
+  auto scene = content().sceneFromFile(contentDir() + "/scenes/language_settings.json", errs);
+  ASSERT_TRUE(scene) << (errs.empty() ? "" : errs[0].text());
+  rt().loadSceneNow(scene);
+  simulate(0.2);
+  Text* message = rt().find("Settings Canvas/Message")->getComponent<Text>();
+  rt().find("Settings Canvas/System Button")->getComponent<Button>()->click();
+  simulate(0.1);
+  EXPECT_EQ(message->text, "言語をシステムの言語に設定しました：ja");
+  rt().find("Settings Canvas/English Button")->getComponent<Button>()->click();
+  simulate(0.1);
+  EXPECT_EQ(message->text, "Language set to English.");
+}
