@@ -15,6 +15,7 @@ size=${SIZE:-960x540}
 mkdir -p "$out"
 for code in ${LOCALES:-pt ar ja}; do
   log="$out/arena-$code.log"
+  : >"$log"
   # Esc once the game plays (keys sent while it starts would land in its
   # first frame); the pause menu stops game time, the screenshot waits on
   # wall-clock time.
@@ -31,7 +32,8 @@ for code in ${LOCALES:-pt ar ja}; do
   xdotool windowfocus --sync "$win"
   sleep 0.5
   xdotool key Escape
-  wait $pid
+  wait $pid || { rc=$?; cat "$log" >&2; exit $rc; }
+  log="$out/settings-$code.log"
   $game --locale "$code" --scene content/scenes/language_settings.json --window "$size" \
-    --screenshot "$out/settings-$code.png" --after 1.5 >"$out/settings-$code.log" 2>&1
+    --screenshot "$out/settings-$code.png" --after 1.5 >"$log" 2>&1 || { rc=$?; cat "$log" >&2; exit $rc; }
 done
