@@ -45,10 +45,13 @@ class WindowedGame : public ::testing::Test {
   // The game command with its sanitizer settings: Mesa's and D-Bus's own
   // leaks suppressed by name (keep_modules keeps their libraries loaded so
   // the names resolve), everything else still checked.
-  std::string game(const std::string& args) const {
+  // `checkLeaks` false: LeakSanitizer's exit-time scan, whose tracer now and
+  // then crashes while Mesa's render threads wind down ("Tracer caught
+  // signal 11"), is left to the other runs.
+  std::string game(const std::string& args, bool checkLeaks = true) const {
     std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
     return std::string("env LD_PRELOAD=") + DESKTOP_KEEP_MODULES + " ASAN_OPTIONS=" + asan +
-           (asan.empty() ? "" : ":") + "verify_asan_link_order=0 LSAN_OPTIONS=suppressions=" + DESKTOP_TEST_DIR +
+           (asan.empty() ? "" : ":") + (checkLeaks ? "" : "detect_leaks=0:") + "verify_asan_link_order=0 LSAN_OPTIONS=suppressions=" + DESKTOP_TEST_DIR +
            "/lsan.supp:print_suppressions=0 " + eng::test::SceneFixture::binDir() + "/game --data-dir " +
            (dir / "data").string() + " " + args;
   }
@@ -186,7 +189,8 @@ TEST(PlayCommand, WithoutADisplayTheGameRunsHeadlessAndSaysSo) {
 TEST_F(WindowedGame, TheArenaAndTheSettingsScreenAreDrawnInEachLanguage) {
   if (!onPath("xdotool")) GTEST_SKIP() << "xdotool is not installed";
   std::string out = (dir / "shots").string();
-  ShellRun r = shell(xvfb("GAME=\"" + game("") + "\" SIZE=640x360 " + std::string(DESKTOP_SOURCE_DIR) +
+  // Six runs of the game: leaks are checked by the tests above.
+  ShellRun r = shell(xvfb("GAME=\"" + game("", false) + "\" SIZE=640x360 " + std::string(DESKTOP_SOURCE_DIR) +
                           "/scripts/screenshots.sh " + out));
   ASSERT_EQ(r.code, 0) << r.out;
   const char* codes[] = {"pt", "ar", "ja"};
