@@ -11,6 +11,9 @@
 
 #include "Desktop.h"
 #include "Options.h"
+#include "flow/LevelFlow.h"
+#include "platform/ads/AdNetwork.h"
+#include "platform/device/Application.h"
 #include "locale/LocaleOptions.h"
 #include "platform/core/Log.h"
 #include "platform/device/DeviceInfo.h"
@@ -136,6 +139,21 @@ int main(int argc, char** argv) {
   eng::installDeviceInfo(runtime, opt.extra, deviceErrors);
   if (!deviceErrors.empty()) return 1;  // each was logged
   game::installLocalization(runtime, contentDir, opt.extra);
+  // The simulated ad network: --ads fill=0.8,delay=1.5,... (see AdNetwork.h).
+  // Headless, adverts and forms close themselves; in the window the player
+  // closes them, unless close=auto is given.
+  eng::AdNetwork& ads = eng::AdNetwork::of(runtime);
+  ads.settings.autoClose = opt.headless || !display;
+  for (auto& [name, value] : opt.extra)
+    if (name == "ads") {
+      std::string adsError;
+      if (!eng::AdSettings::parse(value, ads.settings, adsError)) {
+        std::fprintf(stderr, "game: %s\n", adsError.c_str());
+        return 1;
+      }
+    }
+  game::installLevelFlow(runtime);
+  game::saveSlots(runtime);  // opened now, so a damaged save file is found (and reported) at start-up
   constexpr double kStep = 1.0 / 61.0;
   runtime.time().setFixedDeltaTime(float(kStep));
   runtime.loadSceneNow(scene);
@@ -151,7 +169,8 @@ int main(int argc, char** argv) {
   if (!installHeadlessPlayer(runtime, opt, contentDir)) return 2;
   double seconds = opt.seconds.value_or(10.0);
   int64_t frames = int64_t(seconds / kStep + 0.5);
-  for (int64_t i = 0; i < frames; ++i) runtime.step(kStep);
+  auto& app = eng::Application::of(runtime);
+  for (int64_t i = 0; i < frames && !app.quitRequested; ++i) runtime.step(kStep);
   eng::log::info("Ran {} frames ({} s of game time)", frames, runtime.time().now());
   return 0;
 }

@@ -65,6 +65,47 @@ TEST_F(GameBinary, TheArenaTourWalksUpToTheTerminalAndUsesIt) {
   EXPECT_NE(bad.out.find(script + ": line 1"), std::string::npos) << bad.out;
 }
 
+// The two test levels with their own script: the level end's save, the
+// interstitial and the next level entered with the saved state; a death,
+// the revive through the rewarded advert, a second death inside the
+// revive's cooldown and the restart from the level's slot.
+TEST_F(GameBinary, TheTestLevelsRunFromLevelEndToReviveAndRestart) {
+  GameRun r = runGame("--headless --scene Level1 --seconds 24");
+  ASSERT_EQ(r.code, 0) << r.out;
+  const char* road[] = {
+      "Level \"Level1\" (scene 4) starts: FPS Player has 100 hit points",
+      "Mostrando interstitial...",
+      "Interstitial aberto. Pausando jogo.",
+      "Interstitial fechado.",
+      "Level \"Level2\" (scene 5) starts: FPS Player has 100 hit points",
+      "Save slot 5 applied",
+      "GameOverUI",
+      "Scripted click on \"Revive Button\"",
+      "Rewarded ad rewarded the user. Type: revive, amount: 1.",
+      "Level \"Level2\" (scene 5) starts: FPS Player has 100 hit points",
+      "Save slot 5 applied",
+  };
+  size_t at = 0;
+  for (const char* line : road) {
+    size_t found = r.out.find(line, at);
+    ASSERT_NE(found, std::string::npos) << "missing, in this order: " << line << "\n" << r.out;
+    at = found + 1;
+  }
+  // The mine of the first level took hit points; the second level starts,
+  // and restarts, with what the player had at the first level's end.
+  size_t back = r.out.find("FPS Player: back to ");
+  ASSERT_NE(back, std::string::npos) << r.out;
+  std::string hp = r.out.substr(back + 20, r.out.find(' ', back + 20) - back - 20);
+  EXPECT_LT(std::stof(hp), 100) << r.out;
+  EXPECT_EQ(r.out.find("FPS Player: back to " + hp, back + 1) != std::string::npos, true) << r.out;
+  EXPECT_EQ(r.out.find("GameOverUI", r.out.find("Rewarded ad rewarded")), std::string::npos)
+      << "no second offer inside the cooldown\n" << r.out;
+  // The one warning: the first level has no slot of its own to start from.
+  size_t warn = r.out.find("warning: ");
+  EXPECT_EQ(r.out.substr(warn, r.out.find('\n', warn) - warn), "warning: Não existe save no slot 4.") << r.out;
+  EXPECT_EQ(r.out.find("warning: ", warn + 1), std::string::npos) << r.out;
+}
+
 TEST_F(GameBinary, BrokenSceneFilesExitWithCode2AndNameFileAndPath) {
   struct Case {
     const char* name;

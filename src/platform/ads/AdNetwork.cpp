@@ -134,6 +134,15 @@ void RewardedAd::show(std::function<void(const std::string&, double)> onReward) 
   FullScreenAd::show();
 }
 
+namespace {
+// Events run on a copy: a handler may destroy its own advert (which clears
+// the handlers) while it runs.
+template <class F>
+F copy(const F& f) {
+  return f;
+}
+}  // namespace
+
 // ---- the network ------------------------------------------------------------------
 
 AdNetwork::AdNetwork(Runtime& rt) : runtime_(rt) {}
@@ -247,14 +256,14 @@ void AdNetwork::showAd(FullScreenAd& ad) {
     else if (roll(settings.showFail)) why = "Simulated failure to show the ad.";
     if (!why.empty()) {
       post([weak, why] {
-        if (auto x = weak.lock(); x && !x->destroyed_ && x->onFailed) x->onFailed(why);
+        if (auto x = weak.lock(); x && !x->destroyed_ && x->onFailed) copy(x->onFailed)(why);
       });
       return;
     }
     screenAd_ = weak;
     openScreen(a->kind_ == FullScreenAd::Kind::Interstitial ? Screen::Interstitial : Screen::Rewarded, settings.length);
     post([weak] {
-      if (auto x = weak.lock(); x && !x->destroyed_ && x->onOpened) x->onOpened();
+      if (auto x = weak.lock(); x && !x->destroyed_ && x->onOpened) copy(x->onOpened)();
     });
   });
 }
@@ -280,10 +289,10 @@ void AdNetwork::closeScreen(bool finished) {
     // The reward comes before the closed event, as the phone SDKs do it.
     if (was == Screen::Rewarded && finished)
       post([weak, type, amount] {
-        if (auto x = weak.lock(); x && !x->destroyed_ && x->reward_) x->reward_(type, amount);
+        if (auto x = weak.lock(); x && !x->destroyed_ && x->reward_) copy(x->reward_)(type, amount);
       });
     post([weak] {
-      if (auto x = weak.lock(); x && !x->destroyed_ && x->onClosed) x->onClosed();
+      if (auto x = weak.lock(); x && !x->destroyed_ && x->onClosed) copy(x->onClosed)();
     });
   } else if (was == Screen::PrivacyForm) {
     auto done = std::move(privacyDismissed_);

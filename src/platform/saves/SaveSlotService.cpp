@@ -317,13 +317,19 @@ void SaveSlotService::sceneLoaded() {
 
 // ---- participants and notifications ------------------------------------------
 
-int SaveSlotService::addParticipant(Capture capture, Apply apply) {
-  participants_.push_back({++nextId_, std::move(capture), std::move(apply)});
-  return nextId_;
+void SaveSlotService::addParticipant(std::string name, Capture capture, Apply apply) {
+  removeParticipant(name);
+  participants_.push_back({std::move(name), std::move(capture), std::move(apply)});
 }
 
-void SaveSlotService::removeParticipant(int id) {
-  std::erase_if(participants_, [&](const Participant& p) { return p.id == id; });
+bool SaveSlotService::hasParticipant(std::string_view name) const {
+  for (auto& p : participants_)
+    if (p.name == name) return true;
+  return false;
+}
+
+void SaveSlotService::removeParticipant(std::string_view name) {
+  std::erase_if(participants_, [&](const Participant& p) { return p.name == name; });
 }
 
 int SaveSlotService::subscribe(SaveNotice notice, Handler handler) {

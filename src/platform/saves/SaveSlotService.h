@@ -107,8 +107,10 @@ class SaveSlotService : public RuntimeModule {
   // ---- participants ---------------------------------------------------------
   using Capture = std::function<void(SaveData&)>;
   using Apply = std::function<void(const SaveData&)>;
-  int addParticipant(Capture capture, Apply apply);
-  void removeParticipant(int id);
+  // A participant by name; adding a name again replaces the earlier one.
+  void addParticipant(std::string name, Capture capture, Apply apply);
+  bool hasParticipant(std::string_view name) const;
+  void removeParticipant(std::string_view name);
 
   // ---- notifications --------------------------------------------------------
   using Handler = std::function<void(const SaveEvent&)>;
@@ -142,7 +144,7 @@ class SaveSlotService : public RuntimeModule {
   std::string pendingSpawn_;
 
   struct Participant {
-    int id;
+    std::string name;
     Capture capture;
     Apply apply;
   };

@@ -41,7 +41,7 @@ TEST_F(SavesTest, SaveLoadAndNotificationsArriveNextFrameAndApplyInPlace) {
   auto& saves = SaveSlotService::of(rt());
   record(saves);
   int hp = 70;
-  saves.addParticipant([&](SaveData& d) { d["hp"] = SaveValue::ofInt(hp); },
+  saves.addParticipant("test", [&](SaveData& d) { d["hp"] = SaveValue::ofInt(hp); },
                        [&](const SaveData& d) { hp = int(d.at("hp").i); });
   SceneObject* marker = create("Marker");
   EXPECT_FALSE(saves.hasSave(4));
@@ -96,7 +96,7 @@ TEST_F(SavesTest, AFullDiskFailsTheSaveAndKeepsThePreviousSlot) {
   ASSERT_TRUE(saves.persistent());
   record(saves);
   std::string payload = "small";
-  saves.addParticipant([&](SaveData& d) {
+  saves.addParticipant("test", [&](SaveData& d) {
     d["text"] = SaveValue::ofString(payload);
     for (int i = 0; i < 50; ++i) d["n" + std::to_string(i)] = SaveValue::ofInt(i);
   }, nullptr);
@@ -151,7 +151,7 @@ TEST(SaveSlotKill, AKilledSaveNeverLeavesAHalfWrittenSlot) {
       SaveSlotService saves(rt);
       saves.open(path);
       int generation = 0;
-      saves.addParticipant([&](SaveData& d) {
+      saves.addParticipant("test", [&](SaveData& d) {
         for (int i = 0; i < 300; ++i) d["v" + std::to_string(i)] = SaveValue::ofInt(generation);
       }, nullptr);
       for (generation = 1;; ++generation) {
