@@ -24,9 +24,11 @@
 #include <memory>
 #include <string>
 
+#include "DesktopAds.h"
 #include "DesktopHud.h"
 #include "DesktopOverlay.h"
 #include "platform/audio/AudioSystem.h"
+#include "platform/device/Application.h"
 #include "platform/audio/openal/AlAudio.h"
 #include "platform/core/Log.h"
 #include "platform/device/QualitySettings.h"
@@ -254,6 +256,7 @@ int runDesktop(eng::Runtime& rt, const Options& options) {
   eng::gl::SceneDraw scene;
   eng::imgui::UiDraw ui;
   DesktopHud hud;
+  DesktopAds adScreen;
   DebugOverlay overlay;
   FocusPause focusPause;
 
@@ -310,6 +313,8 @@ int runDesktop(eng::Runtime& rt, const Options& options) {
           overlay.toggle();
           continue;
         }
+        // Esc closes an advert or form on screen, as the back key does on a phone.
+        if (e.key.keysym.scancode == SDL_SCANCODE_ESCAPE && DesktopAds::cancel(rt)) continue;
         if (e.key.keysym.scancode == SDL_SCANCODE_F11) {
           fullscreen = !fullscreen;
           SDL_SetWindowFullscreen(win.window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
@@ -326,12 +331,16 @@ int runDesktop(eng::Runtime& rt, const Options& options) {
       input->handleEvent(e);
     }
     auto edges = input->takeMenuEdges();
-    ui.navigate(rt, edges.moveX, edges.moveY, edges.submit);
+    if (edges.cancel) DesktopAds::cancel(rt);  // the pad's back button
+    // What covers the screen takes the pad's confirm (through ImGui's own
+    // navigation); the scene's menus wait under it.
+    if (!DesktopAds::covering(rt)) ui.navigate(rt, edges.moveX, edges.moveY, edges.submit);
 
     // The mouse turns the view only while playing: focused, not paused by
     // the game or the window, no menu with a selection, no overlay open.
     bool menuOpen = eng::imgui::UiDraw::menuOpen(rt);
-    bool wantCapture = focused && !focusPause.paused() && rt.time().timeScale() > 0 && !overlay.visible() && !menuOpen;
+    bool wantCapture = focused && !focusPause.paused() && rt.time().timeScale() > 0 && !overlay.visible() && !menuOpen &&
+                       !DesktopAds::covering(rt);
     if (wantCapture != captured) {
       captured = wantCapture;
       SDL_SetRelativeMouseMode(captured ? SDL_TRUE : SDL_FALSE);
@@ -360,7 +369,9 @@ int runDesktop(eng::Runtime& rt, const Options& options) {
     }
     ui.draw(rt, imgui.text(), w, h);
     hud.draw(rt, imgui.text(), w, h, focusPause.paused());
+    adScreen.draw(rt, imgui.text(), w, h);
     if (hud.exitRequested()) running = false;
+    if (eng::Application::of(rt).quitRequested) running = false;  // a Quit button of the game
     overlay.draw(rt, renderer->stats(), sceneStats.lights, renderer->driverInfo());
     imgui.render();
 

@@ -164,6 +164,7 @@ int main(int argc, char** argv) {
   if (!opt.headless) {
     int rc = app::runDesktop(runtime, opt);
     if (rc != app::kDesktopUnavailable) return rc;
+    ads.settings.autoClose = true;  // nobody can close an advert without the window
   }
 
   if (!installHeadlessPlayer(runtime, opt, contentDir)) return 2;

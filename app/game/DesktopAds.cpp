@@ -1,0 +1,129 @@
+#include "DesktopAds.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "platform/ads/AdNetwork.h"
+#include "platform/localization/LocalizationService.h"
+#include "platform/saves/SaveSlotService.h"
+#include "platform/scene/Runtime.h"
+#include "platform/ui/imgui/TextPainter.h"
+
+namespace app {
+
+using Screen = eng::AdNetwork::Screen;
+
+namespace {
+
+std::string tr(eng::Runtime& rt, const char* table, const char* entry) {
+  auto* s = rt.service<eng::LocalizationService>();
+  return s ? s->translate(table, entry) : std::string(entry);
+}
+
+eng::imgui::TextPaint paint(float px, eng::TextAlignment align) {
+  eng::imgui::TextPaint p;
+  p.pixelSize = px;
+  p.alignment = align;
+  return p;
+}
+
+}  // namespace
+
+bool DesktopAds::covering(eng::Runtime& rt) {
+  auto* net = eng::AdNetwork::find(rt);
+  return net && net->fullScreen() != Screen::None;
+}
+
+bool DesktopAds::cancel(eng::Runtime& rt) {
+  auto* net = eng::AdNetwork::find(rt);
+  if (!net || net->fullScreen() == Screen::None) return false;
+  if (net->fullScreen() == Screen::ConsentForm) net->answerConsentForm(false);
+  else net->closeFullScreen();
+  return true;
+}
+
+void DesktopAds::draw(eng::Runtime& rt, eng::imgui::TextPainter& text, int width, int height) {
+  float w = float(width), h = float(height), unit = h / 720.0f;
+
+  // The save file could not be used as it was: say so for ten seconds.
+  if (auto* saves = eng::SaveSlotService::find(rt); saves && !saves->recoveryNotice().empty()) {
+    if (noticeUntil_ < 0) noticeUntil_ = rt.time().unscaledTime() + 10;
+    if (rt.time().unscaledTime() < noticeUntil_) {
+      std::string notice = tr(rt, "UI", saves->persistent() ? "saves.reset" : "saves.unavailable");
+      ImDrawList& dl = *ImGui::GetForegroundDrawList();
+      auto p = paint(22 * unit, eng::TextAlignment::MiddleCenter);
+      ImVec2 size = text.measure(notice, p, w * 0.8f);
+      ImVec2 p0((w - size.x) * 0.5f - 14 * unit, 16 * unit), p1((w + size.x) * 0.5f + 14 * unit, 32 * unit + size.y);
+      dl.AddRectFilled(p0, p1, IM_COL32(120, 20, 20, 220), 6 * unit);
+      text.draw(dl, notice, p0, p1, p);
+    }
+  }
+
+  auto* net = eng::AdNetwork::find(rt);
+  if (!net || net->fullScreen() == Screen::None) return;
+  Screen s = net->fullScreen();
+  bool advert = s == Screen::Interstitial || s == Screen::Rewarded;
+  std::string title, body;
+  switch (s) {
+    case Screen::Interstitial: title = tr(rt, "UI", "ads.advert"); break;
+    case Screen::Rewarded:
+      title = tr(rt, "UI", "ads.advert");
+      body = tr(rt, "UI", "ads.rewarded");
+      break;
+    case Screen::ConsentForm:
+      title = tr(rt, "UI", "consent.title");
+      body = tr(rt, "UI", "consent.body");
+      break;
+    case Screen::PrivacyForm:
+      title = tr(rt, "UI", "privacy.title");
+      body = tr(rt, "UI", "privacy.body");
+      break;
+    case Screen::None: return;
+  }
+  if (advert) {
+    int left = int(std::ceil(std::max(0.0, net->shownLength() - net->shownFor())));
+    body += (body.empty() ? "" : "\n") + std::to_string(left) + " " + tr(rt, "UI", "ads.seconds");
+  }
+  struct Choice {
+    const char* id;
+    std::string label;
+  };
+  std::vector<Choice> choices;
+  if (s == Screen::ConsentForm)
+    choices = {{"##consent", tr(rt, "UI", "consent.accept")}, {"##decline", tr(rt, "UI", "consent.decline")}};
+  else
+    choices = {{"##close", tr(rt, "UI", advert ? "ads.close" : "form.close")}};
+
+  ImGui::SetNextWindowPos(ImVec2(0, 0));
+  ImGui::SetNextWindowSize(ImVec2(w, h));
+  ImGui::PushStyleColor(ImGuiCol_WindowBg, advert ? IM_COL32(28, 44, 84, 255) : IM_COL32(16, 16, 20, 240));
+  ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoMove;
+  if (ImGui::Begin("##fullscreen", nullptr, flags)) {
+    ImDrawList& dl = *ImGui::GetWindowDrawList();
+    text.draw(dl, title, ImVec2(w * 0.1f, h * 0.18f), ImVec2(w * 0.9f, h * 0.3f), paint(52 * unit, eng::TextAlignment::LowerCenter));
+    text.draw(dl, body, ImVec2(w * 0.1f, h * 0.34f), ImVec2(w * 0.9f, h * 0.58f), paint(26 * unit, eng::TextAlignment::UpperCenter));
+    auto label = paint(26 * unit, eng::TextAlignment::MiddleCenter);
+    label.wrap = false;
+    float bw = 300 * unit, bh = 50 * unit, gap = 20 * unit;
+    for (auto& c : choices) bw = std::max(bw, text.measure(c.label, label).x + 40 * unit);
+    float total = bw * float(choices.size()) + gap * float(choices.size() - 1);
+    ImGui::SetCursorPos(ImVec2((w - total) * 0.5f, h * 0.64f));
+    if (ImGui::IsWindowAppearing()) ImGui::SetKeyboardFocusHere();  // the pad and the arrows start on the first button
+    for (size_t i = 0; i < choices.size(); ++i) {
+      if (i) ImGui::SameLine(0, gap);
+      bool pressed = ImGui::Button(choices[i].id, ImVec2(bw, bh));
+      text.draw(dl, choices[i].label, ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), label);
+      if (!pressed) continue;
+      if (s == Screen::ConsentForm) net->answerConsentForm(i == 0);
+      else net->closeFullScreen();
+    }
+  }
+  ImGui::End();
+  ImGui::PopStyleColor();
+}
+
+}  // namespace app

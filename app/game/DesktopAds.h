@@ -1,0 +1,33 @@
+#pragma once
+// What the simulated ad network puts over the whole screen, drawn on the
+// desktop as a phone would show it: the interstitial and the rewarded
+// advert (with the time left and a close button), the consent form (consent
+// or not) and the privacy-options form. The game's frames are held while
+// one is up. A click on its buttons, Esc or the pad's back button closes
+// it; the pad's confirm button presses the selected button.
+//
+// Also here: the notice that the save file was unreadable (and put aside)
+// or cannot be written, shown for the first seconds of the run.
+namespace eng {
+class Runtime;
+namespace imgui {
+class TextPainter;
+}
+}  // namespace eng
+
+namespace app {
+
+class DesktopAds {
+ public:
+  // True while something of the network covers the screen.
+  static bool covering(eng::Runtime& rt);
+  // Esc or the pad's back button: closes what covers the screen (the
+  // consent form as "do not consent"). False when nothing did.
+  static bool cancel(eng::Runtime& rt);
+  void draw(eng::Runtime& rt, eng::imgui::TextPainter& text, int width, int height);
+
+ private:
+  double noticeUntil_ = -1;
+};
+
+}  // namespace app
