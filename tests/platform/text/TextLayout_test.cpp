@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -311,6 +312,99 @@ TEST_F(Text, TheArenasArabicTextsMatchPangoGlyphForGlyph) {
         for (auto& g : run["glyphs"]) theirs.emplace_back(family, g["glyph"].get<uint32_t>());
       }
     EXPECT_EQ(ours, theirs) << key << ": " << s;
+  }
+  fs::remove_all(dir);
+}
+
+namespace {
+// Ink per pixel column, cropped to the ink, resampled to `bins` and blurred.
+std::vector<double> columnProfile(const std::vector<uint8_t>& ink, int width, int height, int bins) {
+  std::vector<double> cols(size_t(width), 0);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) cols[size_t(x)] += ink[size_t(y) * size_t(width) + size_t(x)] / 255.0;
+  int a = 0, b = width - 1;
+  while (a < b && cols[size_t(a)] < 0.5) ++a;
+  while (b > a && cols[size_t(b)] < 0.5) --b;
+  std::vector<double> out(size_t(bins), 0);
+  for (int x = a; x <= b; ++x) out[size_t(std::min(bins - 1, (x - a) * bins / (b - a + 1)))] += cols[size_t(x)];
+  // Hinting moves strokes by a pixel between renderers: blur them over
+  // neighbouring bins.
+  std::vector<double> smooth(out.size(), 0);
+  for (size_t i = 0; i < out.size(); ++i)
+    for (size_t j = i > 2 ? i - 2 : 0; j < std::min(out.size(), i + 3); ++j) smooth[i] += out[j];
+  return smooth;
+}
+double correlation(const std::vector<double>& p, const std::vector<double>& q) {
+  double mp = 0, mq = 0;
+  for (size_t i = 0; i < p.size(); ++i) mp += p[i], mq += q[i];
+  mp /= double(p.size()), mq /= double(q.size());
+  double num = 0, dp = 0, dq = 0;
+  for (size_t i = 0; i < p.size(); ++i) {
+    num += (p[i] - mp) * (q[i] - mq);
+    dp += (p[i] - mp) * (p[i] - mp);
+    dq += (q[i] - mq) * (q[i] - mq);
+  }
+  return num / std::sqrt(dp * dq + 1e-12);
+}
+}  // namespace
+
+// The Arabic pause menu as our atlas draws it, against Pango's own
+// rendering (its FreeType backend) of the same text with the same faces:
+// the ink, column by column, falls in the same order.
+TEST_F(Text, TheArabicPauseMenuRendersLikePango) {
+  if (std::system("command -v pango-view >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "pango-view is not installed (pango1.0-tools)";
+  std::ifstream in(std::string(GAME_TEST_CONTENT_DIR) + "/locales/ar.json");
+  nlohmann::json ar = nlohmann::json::parse(in);
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("text-pango-render-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  for (const char* key : {"pause.title", "pause.resume", "pause.restart", "pause.menu", "pause.exit"}) {
+    std::string s = ar["tables"]["UI"][key].get<std::string>();
+    TextStyle style;
+    style.language = "ar";
+    style.rightToLeft = true;
+    TextLayout l = lay(s, style);
+    ASSERT_FALSE(l.empty()) << key;
+    // Ours: the atlas's glyphs placed as the painter places them.
+    int w = int(std::ceil(l.width)) + 8, h = int(std::ceil(l.height)) + 8;
+    std::vector<uint8_t> ours(size_t(w) * size_t(h), 0);
+    GlyphAtlas atlas(1024);
+    for (const PlacedGlyph& g : l.glyphs) {
+      const GlyphAtlas::Entry* e = atlas.glyph(*l.faces[g.face], g.glyph, 32);
+      ASSERT_NE(e, nullptr);
+      int x0 = int(std::round(g.x)) + e->left + 4, y0 = int(std::round(g.y)) - e->top + 4;
+      for (int y = 0; y < e->height; ++y)
+        for (int x = 0; x < e->width; ++x) {
+          int px = x0 + x, py = y0 + y;
+          if (px < 0 || py < 0 || px >= w || py >= h) continue;
+          uint8_t v = atlas.pixels()[size_t(e->y + y) * size_t(atlas.size()) + size_t(e->x + x)];
+          uint8_t& o = ours[size_t(py) * size_t(w) + size_t(px)];
+          o = std::max(o, v);
+        }
+    }
+    // Theirs: a PGM, black on white.
+    std::string families;
+    for (const auto& f : l.faces) families += (families.empty() ? "" : ",") + f->familyName();
+    fs::path textFile = dir / "text.txt", pgm = dir / "ref.pgm";
+    std::ofstream(textFile) << s;
+    std::string cmd = "pango-view -q --backend=ft2 --pixels --margin=0 --rtl --no-auto-dir --language=ar --font='" +
+                      families + " 32' -o " + pgm.string() + " " + textFile.string() + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    std::ifstream ref(pgm, std::ios::binary);
+    std::string magic;
+    int rw = 0, rh = 0, maxval = 0;
+    ref >> magic >> rw >> rh >> maxval;
+    ref.get();
+    ASSERT_EQ(magic, "P5");
+    std::vector<uint8_t> theirs(size_t(rw) * size_t(rh));
+    ref.read(reinterpret_cast<char*>(theirs.data()), std::streamsize(theirs.size()));
+    for (uint8_t& v : theirs) v = uint8_t(255 - v);
+
+    auto p = columnProfile(ours, w, h, 48), q = columnProfile(theirs, rw, rh, 48);
+    std::vector<double> mirrored(p.rbegin(), p.rend());
+    EXPECT_GT(correlation(p, q), 0.9) << key << ": " << s;
+    EXPECT_GT(correlation(p, q), correlation(mirrored, q) + 0.5) << key << ": the order matters";
   }
   fs::remove_all(dir);
 }
