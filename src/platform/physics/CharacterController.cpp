@@ -278,6 +278,10 @@ void CharacterController::setHeight(float newHeight) {
                newHeight, height);
     return;
   }
+  // A capsule is never shorter than its two caps; asked for less, it would
+  // keep its real extent and sink below the feet by the difference.
+  newHeight = std::max(newHeight, 2 * radius);
+  if (std::fabs(newHeight - height) < 1e-6f) return;
   // The feet stay where they are: the centre moves by half the change.
   center.y += (newHeight - height) * 0.5f;
   height = newHeight;

@@ -23,7 +23,8 @@ namespace {
 template <class T>
 void colliderFields(TypeBuilder<T>& t) {
   t.field("center", &T::center, "shape offset in local space [m]")
-      .field("isTrigger", &T::isTrigger, "reports overlaps, never pushes");
+      .field("isTrigger", &T::isTrigger, "reports overlaps, never pushes")
+      .field("surface", &T::surface, "what it is made of, for footsteps and impacts (\"concrete\", \"metal\", ...)");
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 // the next physics step and the first query of each frame;
 // PhysicsWorld::syncTransforms() applies them at once.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/math/Quat.h"
@@ -58,6 +59,10 @@ class Collider : public SceneComponent {
  public:
   Vec3 center;             // offset of the shape in the object's local space [m]
   bool isTrigger = false;  // reports overlaps, never pushes
+  // What the surface is made of ("concrete", "metal", "wood", "grass",
+  // "water"); footsteps and impacts pick their sounds by it. Empty: the
+  // game's default surface.
+  std::string surface;
 
   ~Collider() override;
 
