@@ -11,9 +11,13 @@ void playSound(eng::Runtime& runtime, const SoundPlay& sound) {
     hooks->play(sound);
     return;
   }
-  // No hook installed: a short-lived source at the spot, gone when the clip is.
   eng::ClipRef clip = eng::clips::get(sound.clip);
   if (!clip) return;
+  if (sound.via && sound.via->isActiveAndEnabled()) {
+    sound.via->PlayOneShot(clip, sound.volume);
+    return;
+  }
+  // No hook installed: a short-lived source at the spot, gone when the clip is.
   eng::SceneObject* o = runtime.createObject("One Shot Audio (" + sound.clip + ")");
   o->setPosition(sound.position);
   auto* src = o->addComponent<eng::AudioSource>();

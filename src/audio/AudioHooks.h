@@ -12,6 +12,7 @@
 
 namespace eng {
 class Runtime;
+class AudioSource;
 }
 
 namespace game {
@@ -25,6 +26,10 @@ struct SoundPlay {
   float minDistance = 1;     // [m]
   float maxDistance = 500;   // [m]
   std::string source;        // which player or NPC source plays it ("pain", "voice", ...)
+  // Played on this source (as a one-shot) instead of a new one at the spot;
+  // the player's own sounds go through its sources so they can be muted
+  // and pitched as one.
+  eng::AudioSource* via = nullptr;
 };
 
 class AudioHooks {
@@ -45,7 +50,8 @@ class SoundRecorder : public AudioHooks {
   std::vector<SoundPlay> played;
 };
 
-// Routes to the runtime's AudioHooks, else a one-shot source; an empty clip plays nothing.
+// Routes to the runtime's AudioHooks, else to `via`, else a one-shot
+// source; an empty clip plays nothing.
 void playSound(eng::Runtime& runtime, const SoundPlay& sound);
 
 }  // namespace game

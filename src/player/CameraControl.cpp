@@ -77,7 +77,7 @@ void CameraControl::lateUpdate() {
   Quat view = look->viewRotation();
   float roll = -m->leanAmt * m->leanRoll + (iron ? iron->camBobRoll : 0);
   Quat rot = view * Quat::euler(0, 0, roll);
-  Vec3 eye = m->eyePosition();
+  Vec3 eye = m->eyePosition() + Vec3::up() * m->camOffsetY;
   if (iron) {
     eye += view * iron->camBobOffset;
     // Animation clips on the rig add their own offsets on top.

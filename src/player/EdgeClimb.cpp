@@ -31,7 +31,8 @@ void EdgeClimbTrigger::onTriggerExit(Collider& other) {
 
 void EdgeClimbTrigger::update() {
   PlayerMotor* m = inside_.get();
-  if (!m || climbingNow || m->prone || m->swimming) return;
+  // Swimmers too: this is how a pool with a high edge is left.
+  if (!m || climbingNow || m->prone || m->mantling) return;
   auto* in = m->object().getComponent<InputControl>();
   if (!in || !in->jumpHold || in->moveY <= 0.1f) return;
   climbingNow = true;

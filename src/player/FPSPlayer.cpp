@@ -318,8 +318,14 @@ void FPSPlayer::updateUse() {
   if (!in->usePress && !usePending_ && !in->orderFollowersPress) return;
   Camera* cam = CameraControlComponent ? CameraControlComponent->object().getComponent<Camera>() : nullptr;
   if (!cam) return;
+  // From the eyes along the view: in third person the camera sits behind
+  // the player, further away than the reach.
   Vec3 origin = cam->object().position();
   Vec3 dir = cam->object().forward();
+  if (CameraControlComponent->thirdPersonView() && motor) {
+    origin = motor->eyePosition();
+    if (auto* look = MouseLookComponent.get()) dir = look->viewRotation() * Vec3::forward();
+  }
   float reach = reachDistance + (motor ? motor->playerHeightMod : 0);
   RaycastHit hit;
   bool any = physics(*this).raycast(origin, dir, hit, reach, rayMask);

@@ -25,7 +25,7 @@ void InputControl::clearAll() {
   zoomHold = zoomPress = meleePress = flashlightPress = grenadeHold = false;
   nextWeaponPress = prevWeaponPress = dropPress = false;
   moveX = moveY = 0;
-  jumpHold = jumpPress = crouchHold = proneHold = pronePress = sprintHold = false;
+  jumpHold = jumpPress = crouchHold = proneHold = pronePress = sprintHold = sprintPress = false;
   leanLeftHold = leanRightHold = false;
   lookX = lookY = stickLookX = stickLookY = 0;
   viewTogglePress = useHold = usePress = useRelease = false;
@@ -61,6 +61,7 @@ void InputControl::update() {
   proneHold = held(InputButton::Prone);
   pronePress = pressed(InputButton::Prone);
   sprintHold = held(InputButton::Sprint);
+  sprintPress = pressed(InputButton::Sprint);
   leanLeftHold = held(InputButton::LeanLeft);
   leanRightHold = held(InputButton::LeanRight);
 

@@ -30,7 +30,7 @@ class InputControl : public eng::SceneComponent {
   bool jumpHold = false, jumpPress = false;
   bool crouchHold = false;
   bool proneHold = false, pronePress = false;
-  bool sprintHold = false;
+  bool sprintHold = false, sprintPress = false;
   bool leanLeftHold = false, leanRightHold = false;
 
   // ---- view -----------------------------------------------------------

@@ -19,7 +19,6 @@ using namespace eng;
 ENG_COMPONENT(Ironsights) {
   t.field("defaultFov", &Ironsights::defaultFov, "unzoomed field of view [deg]")
       .field("zoomSpeed", &Ironsights::zoomSpeed, "field of view change rate [1/s]")
-      .field("bobSpeed", &Ironsights::bobSpeed, "bob cycles per metre walked [1/m]")
       .field("bobAmount", &Ironsights::bobAmount, "head bob height [m]")
       .field("bobRoll", &Ironsights::bobRoll, "head bob roll [deg]")
       .field("weaponBobAmount", &Ironsights::weaponBobAmount, "weapon bob [m]")
@@ -64,18 +63,21 @@ void Ironsights::lateUpdate() {
     camera->fieldOfView = mathf::lerpTowards(camera->fieldOfView, fov, zoomSpeed, dt);
   }
 
-  // Head bob: a step cycle that advances with the distance walked; less
-  // crouched and zoomed, none in the air, in water or on a ladder.
-  float speed = m ? Vec3{m->velocity.x, 0, m->velocity.z}.magnitude() : 0;
+  // Head bob on the motor's step rhythm: the head is lowest as each foot
+  // lands (once per step, at multiples of pi) and sways to one side and
+  // back over two steps. Only its size eases in and out, so the rhythm is
+  // never smoothed into a steady offset. Less crouched and zoomed, none in
+  // the air, in water or on a ladder.
   bool bobbing = m && m->grounded && m->moving && !m->swimming && !m->climbing;
   float stanceScale = m ? (m->prone ? 0.4f : (m->crouched ? 0.6f : (m->sprintActive ? 1.4f : 1.0f))) : 1;
   if (zoomed) stanceScale *= 0.25f;
   float target = bobbing ? stanceScale : 0;
-  if (bobbing) bobPhase += speed * bobSpeed * dt * mathf::kPi;
-  float s = std::sin(bobPhase);
-  Vec3 wantedBob{std::cos(bobPhase * 0.5f) * bobAmount * 0.5f * target, -std::fabs(s) * bobAmount * target, 0};
-  camBobOffset = Vec3::lerp(camBobOffset, wantedBob, mathf::clamp01(12 * dt));
-  camBobRoll = mathf::lerpTowards(camBobRoll, std::cos(bobPhase * 0.5f) * bobRoll * target, 12, dt);
+  bobAmp = mathf::lerpTowards(bobAmp, target, 8, dt);
+  if (m) bobPhase = m->stepPhase;
+  float vertical = std::cos(2 * bobPhase);  // -1 as a foot lands
+  float sideways = std::sin(bobPhase);
+  camBobOffset = Vec3{sideways * bobAmount * 0.5f * bobAmp, vertical * bobAmount * 0.5f * bobAmp, 0};
+  camBobRoll = sideways * bobRoll * bobAmp;
 
   // Sideways sway follows the strafe input.
   side = mathf::lerpTowards(side, m ? m->inputX : 0, 6, dt);
@@ -98,7 +100,7 @@ void Ironsights::lateUpdate() {
   pose.y += climbMove * 0.25f;
   if (m && (m->hideWeapon || m->lowerGunForSwim)) pose.y -= 0.35f;
   weaponPose_ = Vec3::lerp(weaponPose_, pose, mathf::clamp01(swaySpeed * dt));
-  Vec3 weaponBob{std::cos(bobPhase * 0.5f) * weaponBobAmount * target, -std::fabs(s) * weaponBobAmount * target, 0};
+  Vec3 weaponBob{sideways * weaponBobAmount * bobAmp, vertical * weaponBobAmount * 0.5f * bobAmp, 0};
   float breathe = std::sin(float(time().now()) * 1.3f) * idleSwayAmount * (w ? w->idleSwayAmt : 1);
   weaponRoot->setLocalPosition(weaponBase_ + weaponPose_ + weaponBob + Vec3{0, breathe, 0});
 }

@@ -19,7 +19,6 @@ class Ironsights : public eng::SceneComponent {
   // ---- settings -------------------------------------------------------
   float defaultFov = 75;        // unzoomed field of view [deg]
   float zoomSpeed = 10;         // field of view change rate [1/s]
-  float bobSpeed = 1.9f;        // steps per metre walked... scaled by speed [1/m]
   float bobAmount = 0.05f;      // head bob height [m]
   float bobRoll = 0.6f;         // head bob roll [deg]
   float weaponBobAmount = 0.012f;  // weapon bob [m]
@@ -36,7 +35,8 @@ class Ironsights : public eng::SceneComponent {
   // ---- outputs (read by the CameraControl) -------------------------------------
   eng::Vec3 camBobOffset;       // [m], camera space
   float camBobRoll = 0;         // [deg]
-  float bobPhase = 0;
+  float bobPhase = 0;           // the motor's step rhythm [rad]
+  float bobAmp = 0;             // how much of the bob is shown (eases in and out) [0..]
 
   void start() override;
   void lateUpdate() override;

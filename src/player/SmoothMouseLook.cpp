@@ -1,5 +1,7 @@
 #include "player/SmoothMouseLook.h"
 
+#include <cmath>
+
 #include "platform/math/Mathf.h"
 #include "platform/scene/Camera.h"
 #include "platform/scene/Reflection.h"
@@ -16,7 +18,8 @@ using namespace eng;
 ENG_COMPONENT(SmoothMouseLook) {
   t.field("sensitivity", &SmoothMouseLook::sensitivity, "mouse factor [> 0]")
       .field("stickSensitivity", &SmoothMouseLook::stickSensitivity, "stick turn rate [deg/s]")
-      .field("smoothSpeed", &SmoothMouseLook::smoothSpeed, "smoothing rate [1/s]; 0 = none")
+      .field("smoothLook", &SmoothMouseLook::smoothLook, "ease the view towards the input")
+      .field("smoothSpeed", &SmoothMouseLook::smoothSpeed, "easing rate [1/s, > 0]")
       .field("minimumY", &SmoothMouseLook::minimumY, "lowest pitch [deg]")
       .field("maximumY", &SmoothMouseLook::maximumY, "highest pitch [deg]")
       .field("recoilRecoverySpeed", &SmoothMouseLook::recoilRecoverySpeed, "recoil return rate [1/s]")
@@ -34,6 +37,13 @@ void SmoothMouseLook::SetView(float yaw, float pitch) {
   inputX = targetX_ = yaw;
   inputY = targetY_ = mathf::clamp(pitch, minimumY, maximumY);
   horizontalDelta = verticalDelta = 0;
+}
+
+void SmoothMouseLook::Turn(float degrees) {
+  if (!std::isfinite(degrees)) return;
+  inputX += degrees;
+  targetX_ += degrees;
+  if (auto* p = playerObj.get()) p->setRotation(Quat::euler(0, inputX, 0));
 }
 
 void SmoothMouseLook::link() {
@@ -72,7 +82,7 @@ void SmoothMouseLook::update() {
     targetY_ += (in->lookY + in->stickLookY * stickSensitivity * dt) * sensitivityAmt * ySign;
   }
   targetY_ = mathf::clamp(targetY_, minimumY, maximumY);
-  if (smoothSpeed > 0 && dt > 0) {
+  if (smoothLook && smoothSpeed > 0 && dt > 0) {
     inputX = mathf::lerpTowards(inputX, targetX_, smoothSpeed, dt);
     inputY = mathf::lerpTowards(inputY, targetY_, smoothSpeed, dt);
   } else if (dt > 0) {

@@ -1,6 +1,6 @@
 #pragma once
-// The view angles: yaw and pitch from the mouse and the stick, smoothed,
-// the pitch clamped, plus the recoil offsets the weapon kick adds, which
+// The view angles: yaw and pitch from the mouse and the stick (raw, or
+// smoothed when the player asks for it), the pitch clamped, plus the recoil offsets the weapon kick adds, which
 // recover towards zero. It turns the player's body by the yaw; the
 // CameraControl builds the camera's rotation from viewRotation().
 #include "platform/math/Quat.h"
@@ -21,7 +21,8 @@ class SmoothMouseLook : public eng::SceneComponent {
   // ---- settings -------------------------------------------------------
   float sensitivity = 1;            // mouse factor [> 0]
   float stickSensitivity = 160;     // stick turn rate at full deflection [deg/s]
-  float smoothSpeed = 25;           // smoothing rate [1/s]; 0 turns smoothing off
+  bool smoothLook = false;          // ease the view towards the input (players who want it turn it on)
+  float smoothSpeed = 25;           // rate of that easing [1/s, > 0]
   float minimumY = -85, maximumY = 85;  // pitch limits [deg]
   float recoilRecoverySpeed = 6;    // rate the recoil returns to 0 [1/s]
   bool invertY = false;
@@ -43,6 +44,9 @@ class SmoothMouseLook : public eng::SceneComponent {
   eng::Quat viewRotation() const;
   // Sets the view at once (teleports, loads, cinematics).
   void SetView(float yaw, float pitch);
+  // Turns the view and the body by `degrees` of yaw at once (a turning
+  // platform carries the player round).
+  void Turn(float degrees);
 
   void start() override;
   void update() override;

@@ -7,6 +7,7 @@
 #include "platform/physics/RigidBody.h"
 #include "platform/scene/Reflection.h"
 #include "platform/scene/SceneObject.h"
+#include "player/CameraControl.h"
 #include "player/FPSPlayer.h"
 #include "player/PlayerMotor.h"
 
@@ -97,6 +98,23 @@ TEST_F(UseAction, AHoldOnALooseObjectCarriesItAndADropLetsGo) {
   EXPECT_FALSE(rig.motor->holdingObject);
   EXPECT_GE(rig.motor->dropTime, before);
   EXPECT_EQ(front->pickUps, 0);
+}
+
+}  // namespace
+}  // namespace game::test
+
+namespace game::test {
+namespace {
+
+TEST_F(UseAction, InThirdPersonTheUseReachesFromTheEyes) {
+  rig.cam->ToggleThirdPerson();
+  simulate(0.3);
+  ASSERT_TRUE(rig.cam->thirdPersonView());
+  ASSERT_GT(eng::Vec3::distance(rig.camera->position(), front->object().position()), rig.fps->reachDistance)
+      << "the camera alone is out of reach";
+  rig.script->hold(eng::InputButton::Use, now() + 0.05, 0.15);
+  simulate(0.6);
+  EXPECT_EQ(front->pickUps, 1);
 }
 
 }  // namespace
