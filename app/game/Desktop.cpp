@@ -27,6 +27,7 @@
 #include "DesktopAds.h"
 #include "DesktopHud.h"
 #include "DesktopOverlay.h"
+#include "DesktopSettings.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/device/Application.h"
 #include "platform/audio/openal/AlAudio.h"
@@ -45,6 +46,7 @@
 #include "platform/ui/imgui/ImGuiLayer.h"
 #include "platform/ui/imgui/TextPainter.h"
 #include "platform/ui/imgui/UiDraw.h"
+#include "player/GameSettings.h"
 
 namespace fs = std::filesystem;
 
@@ -252,11 +254,15 @@ int runDesktop(eng::Runtime& rt, const Options& options) {
 
   auto input = std::make_shared<eng::sdlinput::SdlInput>();
   rt.module<eng::Input>().setSource(input);
+  DesktopSettings settingsScreen;
+  settingsScreen.attach(rt, *input);  // the player's own key bindings
+  auto& settings = game::GameSettings::of(rt);
 
   eng::gl::SceneDraw scene;
   eng::imgui::UiDraw ui;
   DesktopHud hud;
   DesktopAds adScreen;
+  hud.setSettingsScreen(&settingsScreen);
   DebugOverlay overlay;
   FocusPause focusPause;
 
@@ -271,7 +277,10 @@ int runDesktop(eng::Runtime& rt, const Options& options) {
   double last = nowSeconds(), started = last;
   double workSum = 0;
   int64_t frames = 0;
-  bool fullscreen = d.fullscreen;
+  // --fullscreen starts so; after that the setting (and F11) decide.
+  bool fullscreen = d.fullscreen || settings.enabled("fullscreen");
+  if (fullscreen && !d.fullscreen) SDL_SetWindowFullscreen(win.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  bool fullscreenSetting = settings.enabled("fullscreen");
 
   int swapInterval = -1;
   while (running) {
@@ -284,7 +293,16 @@ int runDesktop(eng::Runtime& rt, const Options& options) {
       if (SDL_GL_SetSwapInterval(wantSwap) != 0 && wantSwap > 1) SDL_GL_SetSwapInterval(1);
       swapInterval = wantSwap;
     }
-    int targetFps = quality ? quality->targetFrameRate() : -1;
+    // The player's cap, else the game's own target.
+    int cap = int(settings.get("frameRateCap"));
+    int targetFps = cap > 0 ? cap : (quality ? quality->targetFrameRate() : -1);
+    if (settings.enabled("fullscreen") != fullscreenSetting) {
+      fullscreenSetting = settings.enabled("fullscreen");
+      if (fullscreenSetting != fullscreen) {
+        fullscreen = fullscreenSetting;
+        SDL_SetWindowFullscreen(win.window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+      }
+    }
     double dt = std::clamp(frameStart - last, 0.0, 0.1);  // a long hitch must not explode physics
     last = frameStart;
 
@@ -318,10 +336,15 @@ int runDesktop(eng::Runtime& rt, const Options& options) {
         if (e.key.keysym.scancode == SDL_SCANCODE_F11) {
           fullscreen = !fullscreen;
           SDL_SetWindowFullscreen(win.window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+          settings.set("fullscreen", fullscreen ? 1 : 0);
+          fullscreenSetting = fullscreen;
           continue;
         }
       }
+      // The settings screen first: a control being rebound reaches nothing else.
+      if (settingsScreen.handleEvent(rt, e)) continue;
       if (imgui.processEvent(e)) continue;  // a click on the overlay is not a shot
+      if (settingsScreen.isOpen()) continue;  // the game does not play under the settings
       if (e.type == SDL_MOUSEBUTTONDOWN && e.button.button == SDL_BUTTON_LEFT && !captured &&
           e.button.which != SDL_TOUCH_MOUSEID) {
         // A click on the free pointer is the UI's press (mouse as touch).
@@ -391,8 +414,9 @@ int runDesktop(eng::Runtime& rt, const Options& options) {
     SDL_GL_SwapWindow(win.window);
 
     double work = nowSeconds() - frameStart;
-    // Without vertical sync the loop keeps to the target frame rate itself.
-    if (swapInterval == 0 && targetFps > 0 && work < 1.0 / targetFps)
+    // Without vertical sync, or under the player's cap, the loop keeps to
+    // the target frame rate itself.
+    if ((swapInterval == 0 || cap > 0) && targetFps > 0 && work < 1.0 / targetFps)
       SDL_Delay(Uint32((1.0 / targetFps - work) * 1000));
     workSum += work;
     ++frames;

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <string>
 
+#include "DesktopSettings.h"
 #include "platform/localization/LocalizationService.h"
 #include "platform/render/EyelidBlink.h"
 #include "platform/scene/Camera.h"
@@ -69,12 +72,52 @@ void DesktopHud::draw(eng::Runtime& rt, eng::imgui::TextPainter& text, int width
         for (int sy : {-1, 1})
           dl.AddLine(ImVec2(centre.x + sx * a, centre.y + sy * a), ImVec2(centre.x + sx * b, centre.y + sy * b), c, t);
     }
-    // The canvas may carry its own health texts; then the UI model shows it.
-    if (!hud->healthText.empty() && !hud->healthUiText.get()) {
+    // Health: a bar with the number; the canvas may carry its own texts,
+    // then the UI model shows the number and the bar sits above it.
+    if (!hud->healthText.empty()) {
       float px = 34 * unit;
-      std::string label = "+ " + hud->healthText;
-      text.draw(dl, label, ImVec2(28 * unit, h * 0.5f), ImVec2(w * 0.5f, h - 28 * unit),
-                paint(px, rgba(hud->healthColor), eng::TextAlignment::LowerLeft));
+      float barW = 220 * unit, barH = 12 * unit;
+      ImVec2 bar(28 * unit, h - 28 * unit - px - barH - 10 * unit);
+      dl.AddRectFilled(bar, ImVec2(bar.x + barW, bar.y + barH), IM_COL32(0, 0, 0, 140), 3 * unit);
+      float f = std::clamp(hud->healthFraction, 0.0f, 1.0f);
+      if (f > 0)
+        dl.AddRectFilled(ImVec2(bar.x + 2 * unit, bar.y + 2 * unit),
+                         ImVec2(bar.x + 2 * unit + (barW - 4 * unit) * f, bar.y + barH - 2 * unit),
+                         rgba(hud->healthColor), 2 * unit);
+      if (!hud->healthUiText.get()) {
+        std::string label = "+ " + hud->healthText;
+        text.draw(dl, label, ImVec2(28 * unit, h * 0.5f), ImVec2(w * 0.5f, h - 28 * unit),
+                  paint(px, rgba(hud->healthColor), eng::TextAlignment::LowerLeft));
+      }
+      // Stance, sprint and breath, read at a glance above the bar.
+      float px2 = 18 * unit;
+      float y = bar.y - px2 - 6 * unit;
+      std::string state;
+      if (hud->stance == game::PlayerHud::Stance::Crouched) state = tr(rt, "Game", "hud.crouched");
+      if (hud->stance == game::PlayerHud::Stance::Prone) state = tr(rt, "Game", "hud.prone");
+      if (hud->sprinting) state = tr(rt, "Game", "hud.sprint");
+      if (!state.empty()) {
+        text.draw(dl, state, ImVec2(bar.x, y), ImVec2(bar.x + barW, y + px2 * 1.4f),
+                  paint(px2, IM_COL32(235, 235, 235, 230), eng::TextAlignment::UpperLeft));
+        y -= px2 + 6 * unit;
+      }
+      if (hud->holdingBreath || hud->breath < 0.999f) {
+        float bx = bar.x + 80 * unit, bw = barW - 80 * unit;
+        text.draw(dl, tr(rt, "Game", "hud.breath"), ImVec2(bar.x, y), ImVec2(bx - 4 * unit, y + px2 * 1.4f),
+                  paint(px2, IM_COL32(170, 210, 255, 230), eng::TextAlignment::UpperLeft));
+        dl.AddRectFilled(ImVec2(bx, y + 4 * unit), ImVec2(bx + bw, y + px2 - 2 * unit), IM_COL32(0, 0, 0, 140));
+        dl.AddRectFilled(ImVec2(bx, y + 4 * unit),
+                         ImVec2(bx + bw * std::clamp(hud->breath, 0.0f, 1.0f), y + px2 - 2 * unit),
+                         IM_COL32(120, 180, 255, 220));
+      }
+    }
+    // Where the last hit came from: an arc round the crosshair on that side.
+    if (hud->damageAlpha > 0) {
+      float r = 120 * unit;
+      float a = (hud->damageYaw - 90) * 3.14159265f / 180;  // 0 degrees (ahead) is the top of the screen
+      int alpha = int(std::lround(200 * std::clamp(hud->damageAlpha, 0.0f, 1.0f)));
+      dl.PathArcTo(centre, r, a - 0.35f, a + 0.35f, 16);
+      dl.PathStroke(IM_COL32(220, 30, 20, alpha), 0, 8 * unit);
     }
     if (!hud->helpText.empty()) {
       auto p = paint(22 * unit, IM_COL32(240, 240, 240, 255), eng::TextAlignment::UpperCenter, false);
@@ -113,7 +156,14 @@ void DesktopHud::pauseMenu(eng::Runtime& rt, eng::imgui::TextPainter& text, int 
   game::MainMenu* menu = nullptr;
   for (auto* m : rt.findObjectsOfType<game::MainMenu>())
     if (m->isActiveAndEnabled() && !m->useCustomMainMenu) menu = m;
-  if (!menu) return;
+  if (!menu) {
+    if (settings_) settings_->close();  // the menu closed under it (a level load)
+    return;
+  }
+  if (settings_ && settings_->isOpen()) {
+    settings_->draw(rt, text, width, height);
+    return;
+  }
   float unit = float(height) / 720.0f;
   float px = 26 * unit, gap = 10 * unit, bh = 46 * unit;
   std::string title = tr(rt, "UI", "pause.title");
@@ -122,6 +172,7 @@ void DesktopHud::pauseMenu(eng::Runtime& rt, eng::imgui::TextPainter& text, int 
     std::string label;
   };
   Item items[] = {{"##resume", tr(rt, "UI", "pause.resume")},
+                  {"##settings", tr(rt, "UI", "pause.settings")},
                   {"##restart", tr(rt, "UI", "pause.restart")},
                   {"##menu", tr(rt, "UI", "pause.menu")},
                   {"##exit", tr(rt, "UI", "pause.exit")}};
@@ -147,17 +198,20 @@ void DesktopHud::pauseMenu(eng::Runtime& rt, eng::imgui::TextPainter& text, int 
     ImGui::Dummy(ImVec2(bw, std::max(titleSize.y, bh)));
     text.draw(dl, title, ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), heading);
     if (ImGui::IsWindowAppearing()) ImGui::SetKeyboardFocusHere();  // pads and arrows start on Resume
-    for (size_t i = 0; i < 4; ++i) {
+    for (size_t i = 0; i < std::size(items); ++i) {
+      if (items[i].id == std::string("##settings") && !settings_) continue;
       bool pressed = ImGui::Button(items[i].id, ImVec2(bw, bh));
       text.draw(dl, items[i].label, ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), label);
       if (!pressed) continue;
-      if (i == 0) menu->ResumeCustomMenu();
-      if (i == 1) {
+      std::string id = items[i].id;
+      if (id == "##resume") menu->ResumeCustomMenu();
+      if (id == "##settings") settings_->open();
+      if (id == "##restart") {
         menu->RestartCustomMenu();
         menu->setEnabled(false);
       }
-      if (i == 2) menu->GoToMenu();
-      if (i == 3) exit_ = true;
+      if (id == "##menu") menu->GoToMenu();
+      if (id == "##exit") exit_ = true;
     }
   }
   ImGui::End();

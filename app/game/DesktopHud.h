@@ -4,8 +4,8 @@
 // marker, health (unless a UI text of the canvas mirrors it), help text;
 // the camera's eyelid blink and the level fade (LevelLoadFade) over that; the pause menu's drawn
 // form while it is open without a panel of its own (Resume, Restart, Menu,
-// Exit, calling the menu's operations); and the notice while the window is
-// in the background.
+// Settings, Exit, calling the menu's operations; Settings opens the
+// settings screen); and the notice while the window is in the background.
 namespace eng {
 class Runtime;
 namespace imgui {
@@ -15,13 +15,18 @@ class TextPainter;
 
 namespace app {
 
+class DesktopSettings;
+
 class DesktopHud {
  public:
   void draw(eng::Runtime& rt, eng::imgui::TextPainter& text, int width, int height, bool windowPaused);
   // The pause menu's Exit was chosen.
   bool exitRequested() const { return exit_; }
+  // Its Settings button opens this screen (drawn instead of the menu while open).
+  void setSettingsScreen(DesktopSettings* s) { settings_ = s; }
 
  private:
+  DesktopSettings* settings_ = nullptr;
   void pauseMenu(eng::Runtime& rt, eng::imgui::TextPainter& text, int width, int height);
   bool exit_ = false;
 };

@@ -18,9 +18,10 @@
 #include "platform/core/Log.h"
 #include "platform/device/DeviceInfo.h"
 #include "platform/prefs/PrefsStore.h"
-#include "player/ScriptedPlayer.h"
 #include "platform/scene/Content.h"
 #include "platform/scene/Runtime.h"
+#include "player/GameSettings.h"
+#include "player/ScriptedPlayer.h"
 
 namespace fs = std::filesystem;
 
@@ -154,6 +155,7 @@ int main(int argc, char** argv) {
     }
   game::installLevelFlow(runtime);
   game::saveSlots(runtime);  // opened now, so a damaged save file is found (and reported) at start-up
+  game::GameSettings::of(runtime);  // the player's settings reach every level it loads
   constexpr double kStep = 1.0 / 61.0;
   runtime.time().setFixedDeltaTime(float(kStep));
   runtime.loadSceneNow(scene);

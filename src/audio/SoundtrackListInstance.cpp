@@ -49,6 +49,7 @@ void SoundtrackListInstance::PlayTrack(int index) {
     return;
   }
   fx->clip = Soundtracks[size_t(index)];
+  fx->music = true;  // the player's music volume, wherever the source came from
   fx->Play();
 }
 

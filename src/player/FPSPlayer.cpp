@@ -227,7 +227,16 @@ void FPSPlayer::ApplyDamage(float damage, SceneObject* attacker, bool isMeleeAtt
   UpdateHealthText();
 
   if (!blocked) {
-    if (auto* hud = HudComponent.get()) hud->FlashPain(PainColor);
+    if (auto* hud = HudComponent.get()) {
+      hud->FlashPain(PainColor);
+      // Where it came from, against the heading of the view.
+      if (attacker) {
+        Vec3 to = attacker->position() - object().position();
+        float heading = MouseLookComponent ? MouseLookComponent->inputX : object().eulerAngles().y;
+        if (to.x * to.x + to.z * to.z > 1e-6f)
+          hud->ShowDamageFrom(mathf::deltaAngle(heading, std::atan2(to.x, to.z) * mathf::kRad2Deg));
+      }
+    }
     if (auto* look = MouseLookComponent.get()) {
       float kick = painScreenKickAmt * 180.0f;
       look->recoilY += random().range(-kick, kick);
@@ -482,6 +491,14 @@ void FPSPlayer::updateHud() {
   bool thirdPerson = CameraControlComponent && CameraControlComponent->thirdPersonView();
   bool cross = w ? (zoomed && !w->zoomIsBlock ? w->showZoomedCrosshair : w->showAimingCrosshair) : true;
   hud->crosshairVisible = cross && !dead() && !thirdPerson && !(PlayerMotorComponent && PlayerMotorComponent->holdingObject);
+  hud->healthFraction = maximumHitPoints > 0 ? mathf::clamp01(hitPoints / maximumHitPoints) : 0;
+  if (auto* m = PlayerMotorComponent.get()) {
+    hud->stance =
+        m->prone ? PlayerHud::Stance::Prone : (m->crouched ? PlayerHud::Stance::Crouched : PlayerHud::Stance::Standing);
+    hud->sprinting = m->sprintActive;
+    hud->holdingBreath = m->holdingBreath;
+    hud->breath = m->holdBreathDuration > 0 ? mathf::clamp01(m->breathLeft / m->holdBreathDuration) : 1;
+  }
 }
 
 }  // namespace game

@@ -6,6 +6,7 @@
 #include "platform/math/Mathf.h"
 #include "platform/scene/Reflection.h"
 #include "platform/scene/Runtime.h"
+#include "player/GameSettings.h"
 
 namespace game {
 
@@ -16,6 +17,10 @@ ENG_COMPONENT(InputControl) {
   t.field("deadzone", &InputControl::deadzone, "radial dead zone of the move input [0..1)")
       .field("inputEnabled", &InputControl::inputEnabled, "controls are read")
       .executionOrder(-100);  // before every role that reads the flags
+}
+
+void InputControl::start() {
+  if (auto* settings = runtime().findModule<GameSettings>()) settings->applyTo(*this);
 }
 
 void InputControl::clearAll() {

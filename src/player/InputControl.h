@@ -44,6 +44,7 @@ class InputControl : public eng::SceneComponent {
   bool bulletTimePress = false;
   bool pausePress = false;
 
+  void start() override;
   void update() override;
 
  private:

@@ -1,5 +1,7 @@
 #include "player/Ironsights.h"
 
+#include "player/GameSettings.h"
+
 #include <cmath>
 
 #include "platform/math/Mathf.h"
@@ -40,6 +42,7 @@ void Ironsights::link() {
 
 void Ironsights::start() {
   link();
+  if (auto* settings = runtime().findModule<GameSettings>()) settings->applyTo(*this);
   if (auto* c = cam_.get(); c && c->weaponObj) {
     weaponBase_ = c->weaponObj->localPosition();
     baseKnown_ = true;

@@ -12,6 +12,7 @@ ENG_COMPONENT(PlayerHud) {
       .field("healthUiTextShadow", &PlayerHud::healthUiTextShadow, "its shadow copy")
       .field("hitMarkerDuration", &PlayerHud::hitMarkerDuration, "hit marker shown [s, > 0]")
       .field("painFadeSpeed", &PlayerHud::painFadeSpeed, "pain flash alpha lost per second [1/s, > 0]")
+      .field("damageFadeTime", &PlayerHud::damageFadeTime, "the hit direction shows this long [s, > 0]")
       .op("ShowHelpText", &PlayerHud::ShowHelpText)
       .op("ClearHelpText", &PlayerHud::ClearHelpText);
 }
@@ -29,6 +30,11 @@ void PlayerHud::SetHealth(const std::string& text, eng::Color4 color) {
 
 void PlayerHud::FlashPain(eng::Color4 color) { painFlash = color; }
 
+void PlayerHud::ShowDamageFrom(float yaw) {
+  damageYaw = yaw;
+  damageAlpha = 1;
+}
+
 void PlayerHud::ShowHelpText(const std::string& text, float seconds) {
   helpText = text;
   helpTextHideTime = seconds > 0 ? float(time().unscaledTime()) + seconds : 0;
@@ -43,6 +49,8 @@ void PlayerHud::update() {
   // Unscaled: the flash and texts run out in bullet time and pause alike.
   float dt = time().unscaledDeltaTime();
   if (painFlash.a > 0) painFlash.a = eng::mathf::moveTowards(painFlash.a, 0, painFadeSpeed * dt);
+  if (damageAlpha > 0)
+    damageAlpha = eng::mathf::moveTowards(damageAlpha, 0, dt / (damageFadeTime > 0 ? damageFadeTime : 1.5f));
   if (!helpText.empty() && helpTextHideTime > 0 && time().unscaledTime() >= helpTextHideTime) ClearHelpText();
 }
 

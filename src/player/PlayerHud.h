@@ -18,6 +18,19 @@ class PlayerHud : public eng::SceneComponent {
   std::string healthText;                  // rounded hit points
   eng::Color4 healthColor = eng::Color4::white();
   eng::Ref<eng::Text> healthUiText, healthUiTextShadow;  // optional mirrors
+  float healthFraction = 1;                              // hit points / maximum, for the bar [0..1]
+
+  // ---- the body at a glance ----------------------------------------------
+  enum class Stance { Standing, Crouched, Prone };
+  Stance stance = Stance::Standing;
+  bool sprinting = false;
+  bool holdingBreath = false;  // the head is under water
+  float breath = 1;            // breath left [0..1]
+
+  // ---- where the last hit came from -----------------------------------------
+  float damageYaw = 0;          // from the view's heading: 0 ahead, 90 right, 180 behind [deg]
+  float damageAlpha = 0;        // 1 at the hit, fading to 0
+  float damageFadeTime = 1.5f;  // [s, > 0]
 
   // ---- crosshair and hit marker ----------------------------------------
   bool crosshairVisible = true;
@@ -37,6 +50,8 @@ class PlayerHud : public eng::SceneComponent {
 
   void SetHealth(const std::string& text, eng::Color4 color);
   void FlashPain(eng::Color4 color);
+  // A hit from `yaw` degrees off the view's heading (positive to the right).
+  void ShowDamageFrom(float yaw);
   // Shows `text` for `seconds` (<= 0: until replaced or cleared).
   void ShowHelpText(const std::string& text, float seconds);
   void ClearHelpText();

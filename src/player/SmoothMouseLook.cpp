@@ -8,6 +8,7 @@
 #include "platform/scene/Runtime.h"
 #include "player/CameraControl.h"
 #include "player/FPSPlayer.h"
+#include "player/GameSettings.h"
 #include "player/InputControl.h"
 #include "weapons/WeaponBehavior.h"
 
@@ -18,6 +19,7 @@ using namespace eng;
 ENG_COMPONENT(SmoothMouseLook) {
   t.field("sensitivity", &SmoothMouseLook::sensitivity, "mouse factor [> 0]")
       .field("stickSensitivity", &SmoothMouseLook::stickSensitivity, "stick turn rate [deg/s]")
+      .field("padSensitivity", &SmoothMouseLook::padSensitivity, "player's factor on the stick rate [> 0]")
       .field("smoothLook", &SmoothMouseLook::smoothLook, "ease the view towards the input")
       .field("smoothSpeed", &SmoothMouseLook::smoothSpeed, "easing rate [1/s, > 0]")
       .field("minimumY", &SmoothMouseLook::minimumY, "lowest pitch [deg]")
@@ -60,6 +62,7 @@ void SmoothMouseLook::link() {
 
 void SmoothMouseLook::start() {
   link();
+  if (auto* settings = runtime().findModule<GameSettings>()) settings->applyTo(*this);
   if (playerObj) {
     float yaw = playerObj->eulerAngles().y;
     SetView(yaw > 180 ? yaw - 360 : yaw, 0);
@@ -78,8 +81,8 @@ void SmoothMouseLook::update() {
 
   if (auto* in = InputComponent.get(); in && dt > 0) {
     float ySign = invertY ? -1.0f : 1.0f;
-    targetX_ += (in->lookX + in->stickLookX * stickSensitivity * dt) * sensitivityAmt;
-    targetY_ += (in->lookY + in->stickLookY * stickSensitivity * dt) * sensitivityAmt * ySign;
+    targetX_ += (in->lookX + in->stickLookX * stickSensitivity * padSensitivity * dt) * sensitivityAmt;
+    targetY_ += (in->lookY + in->stickLookY * stickSensitivity * padSensitivity * dt) * sensitivityAmt * ySign;
   }
   targetY_ = mathf::clamp(targetY_, minimumY, maximumY);
   if (smoothLook && smoothSpeed > 0 && dt > 0) {

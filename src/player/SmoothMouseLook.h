@@ -1,8 +1,10 @@
 #pragma once
 // The view angles: yaw and pitch from the mouse and the stick (raw, or
-// smoothed when the player asks for it), the pitch clamped, plus the recoil offsets the weapon kick adds, which
-// recover towards zero. It turns the player's body by the yaw; the
-// CameraControl builds the camera's rotation from viewRotation().
+// smoothed when the player asks for it), the pitch clamped, plus the
+// recoil offsets the weapon kick adds, which recover towards zero. It
+// turns the player's body by the yaw; the CameraControl builds the
+// camera's rotation from viewRotation(). The player's settings
+// (GameSettings) set sensitivity, invertY, smoothLook and padSensitivity.
 #include "platform/math/Quat.h"
 #include "platform/scene/Handle.h"
 #include "platform/scene/SceneComponent.h"
@@ -21,6 +23,7 @@ class SmoothMouseLook : public eng::SceneComponent {
   // ---- settings -------------------------------------------------------
   float sensitivity = 1;            // mouse factor [> 0]
   float stickSensitivity = 160;     // stick turn rate at full deflection [deg/s]
+  float padSensitivity = 1;         // the player's factor on that rate [> 0]
   bool smoothLook = false;          // ease the view towards the input (players who want it turn it on)
   float smoothSpeed = 25;           // rate of that easing [1/s, > 0]
   float minimumY = -85, maximumY = 85;  // pitch limits [deg]

@@ -26,6 +26,7 @@ ENG_COMPONENT(AudioSource) {
       .field("bypassListenerEffects", &AudioSource::bypassListenerEffects)
       .field("bypassReverbZones", &AudioSource::bypassReverbZones)
       .field("ignoreListenerPause", &AudioSource::ignoreListenerPause, "plays through the global audio pause")
+      .field("music", &AudioSource::music, "follows the music volume, not the effects volume")
       .op("Play", &AudioSource::Play)
       .op("Stop", &AudioSource::Stop)
       .op("Pause", &AudioSource::Pause)

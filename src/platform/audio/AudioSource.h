@@ -36,6 +36,7 @@ class AudioSource : public SceneComponent {
   bool bypassListenerEffects = false;
   bool bypassReverbZones = false;
   bool ignoreListenerPause = false;  // keeps playing through the global audio pause (menu clicks)
+  bool music = false;                // follows the player's music volume, not the effects volume
 
   // ---- playback -------------------------------------------------------
   // From the start of `clip`; logged and skipped without a clip or when

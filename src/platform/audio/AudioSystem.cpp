@@ -1,6 +1,7 @@
 #include "platform/audio/AudioSystem.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSource.h"
@@ -18,6 +19,15 @@ void AudioSystem::loadManifests() {
   std::vector<ContentError> errors;
   if (!clips::loadFolder(runtime_.content()->root() + "/audio", errors)) logContentErrors(errors);
 }
+
+namespace {
+float unit(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 1.0f; }
+}  // namespace
+
+void AudioSystem::setMasterVolume(float v) { master_ = unit(v); }
+void AudioSystem::setMusicVolume(float v) { music_ = unit(v); }
+void AudioSystem::setEffectsVolume(float v) { effects_ = unit(v); }
+float AudioSystem::mixVolume(const AudioSource& s) const { return master_ * (s.music ? music_ : effects_); }
 
 void AudioSystem::setPaused(bool p) { runtime_.time().setAudioPaused(p); }
 bool AudioSystem::paused() const { return runtime_.time().audioPaused(); }

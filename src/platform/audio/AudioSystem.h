@@ -41,6 +41,18 @@ class AudioSystem : public RuntimeModule {
   void setBackend(std::unique_ptr<AudioBackend> backend) { backend_ = std::move(backend); }
   AudioBackend* backend() const { return backend_.get(); }
 
+  // The player's mix: every source plays at master × (music or effects)
+  // volume × its own, so a volume setting reaches sources made later too.
+  // Values are clamped to [0..1].
+  void setMasterVolume(float v);
+  void setMusicVolume(float v);
+  void setEffectsVolume(float v);
+  float masterVolume() const { return master_; }
+  float musicVolume() const { return music_; }
+  float effectsVolume() const { return effects_; }
+  // What the mix makes of `s` (before its own volume and distance).
+  float mixVolume(const AudioSource& s) const;
+
   // Sources that exist (enabled or not), in creation order.
   std::vector<AudioSource*> sources() const;
 
@@ -57,6 +69,7 @@ class AudioSystem : public RuntimeModule {
   std::vector<Ref<AudioSource>> sources_;
   std::unique_ptr<AudioBackend> backend_;
   double lastAudioTime_ = 0;
+  float master_ = 1, music_ = 1, effects_ = 1;
   bool manifestsLoaded_ = false;
 };
 

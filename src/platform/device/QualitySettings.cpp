@@ -30,6 +30,16 @@ bool QualitySettings::setQualityLevel(int level) {
   return true;
 }
 
+bool QualitySettings::setPlayerQualityLevel(int level) {
+  if (level < -1 || level >= levelCount()) {
+    log::error("Quality level {} is out of range (-1..{}); keeping the player's choice {}", level, levelCount() - 1,
+               playerLevel_);
+    return false;
+  }
+  playerLevel_ = level;
+  return true;
+}
+
 bool QualitySettings::setResolutionScalingFixedDpiFactor(float factor) {
   if (!std::isfinite(factor) || factor <= 0 || factor > 10) {
     log::error("Fixed-DPI factor {} is out of range (0..10]; keeping {}", factor, dpiFactor_);

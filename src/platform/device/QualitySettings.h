@@ -35,10 +35,16 @@ class QualitySettings : public RuntimeModule {
 
   const std::vector<QualityLevel>& levels() const { return levels_; }
   int levelCount() const { return int(levels_.size()); }
-  int qualityLevel() const { return level_; }
-  const QualityLevel& current() const { return levels_[size_t(level_)]; }
-  // Out of range: logged, refused (false).
+  // The level in force: the player's choice when there is one, else the
+  // one the game set (by device tier).
+  int qualityLevel() const { return playerLevel_ >= 0 ? playerLevel_ : level_; }
+  const QualityLevel& current() const { return levels_[size_t(qualityLevel())]; }
+  // Out of range: logged, refused (false). Under a player's choice the
+  // level is remembered and takes over when the choice is cleared.
   bool setQualityLevel(int level);
+  // The player's own choice from the settings; -1 clears it.
+  bool setPlayerQualityLevel(int level);
+  int playerQualityLevel() const { return playerLevel_; }
 
   // Fixed-DPI resolution scaling: the frame is drawn at
   // fixedDpiTarget × factor dots per inch (never above the screen's own).
@@ -61,6 +67,7 @@ class QualitySettings : public RuntimeModule {
  private:
   std::vector<QualityLevel> levels_;
   int level_ = 6;
+  int playerLevel_ = -1;
   float dpiFactor_ = 1;
   int targetFrameRate_ = -1;
   int vSyncCount_ = 1;

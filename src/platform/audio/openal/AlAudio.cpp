@@ -11,6 +11,7 @@
 
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSource.h"
+#include "platform/audio/AudioSystem.h"
 #include "platform/audio/openal/Attenuation.h"
 #include "platform/audio/openal/PlaceholderSound.h"
 #include "platform/audio/openal/WavFile.h"
@@ -165,7 +166,7 @@ void AlAudio::place(const AudioSource& s, unsigned id, float volumeScale) {
   Vec3 world = s.object().position();
   Vec3 rel = listenerRot_.inverse() * (world - listenerPos_);
   float distance = rel.magnitude();
-  alSourcef(id, AL_GAIN, voiceGain(s, volumeScale, distance));
+  alSourcef(id, AL_GAIN, voiceGain(s, volumeScale, distance) * AudioSystem::of(runtime_).mixVolume(s));
   float pitch = s.pitch;
   alSourcef(id, AL_PITCH, pitch > 0.01f ? std::fmin(pitch, 3.0f) : 1.0f);
   if (s.spatialBlend < 0.01f || distance < 1e-3f) {

@@ -20,7 +20,13 @@ int mouseButtonCode(const std::string& n) {
 }
 }  // namespace
 
-SdlInput::SdlInput(const BindingTable& table) : table_(table) {
+SdlInput::SdlInput(const BindingTable& table) { setBindings(table); }
+
+void SdlInput::setBindings(const BindingTable& table) {
+  table_ = table;
+  buttons_.clear();
+  axes_.clear();
+  unknown_.clear();
   for (auto& b : table_.buttons)
     for (auto& c : b.controls) {
       int code = -1;

@@ -33,6 +33,11 @@ class SdlInput : public InputSource {
   SdlInput(const SdlInput&) = delete;
   SdlInput& operator=(const SdlInput&) = delete;
 
+  // Replaces the binding table (a rebind in the settings): held controls
+  // keep their state, and the new table answers from the next poll.
+  void setBindings(const BindingTable& table);
+  const BindingTable& bindings() const { return table_; }
+
   // Names in the table that SDL does not know (empty when all resolve).
   const std::vector<std::string>& unknownNames() const { return unknown_; }
 
@@ -71,7 +76,7 @@ class SdlInput : public InputSource {
   float padAxis(int axis) const;
   void stick(int axisX, int axisY, float& x, float& y) const;
 
-  const BindingTable& table_;
+  BindingTable table_;
   std::vector<Resolved> buttons_;
   std::vector<AxisResolved> axes_;
   std::vector<std::string> unknown_;

@@ -109,6 +109,13 @@ void ImGuiLayer::newFrame() {
   text_->beginFrame();
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplSDL2_NewFrame();
+  // Enter activates the selected item as Space does (ImGui maps Enter only
+  // to text input); the same for the keypad's Enter. Not while a text field
+  // has the keyboard: there Enter ends the line.
+  ImGuiIO& io = ImGui::GetIO();
+  const Uint8* keys = SDL_GetKeyboardState(nullptr);
+  if (keys && !io.WantTextInput && (keys[SDL_SCANCODE_RETURN] || keys[SDL_SCANCODE_KP_ENTER]))
+    io.NavInputs[ImGuiNavInput_Activate] = 1.0f;
   ImGui::NewFrame();
 }
 
