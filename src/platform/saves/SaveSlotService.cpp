@@ -56,9 +56,10 @@ bool SaveSlotService::exec(const char* sql) const {
   return true;
 }
 
-bool SaveSlotService::openAt(const std::string& path, std::string& why) {
+bool SaveSlotService::openAt(const std::string& path, std::string& why, bool* damaged) {
   if (db_) sqlite3_close(db_);
   db_ = nullptr;
+  if (damaged) *damaged = false;
   if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                       nullptr) != SQLITE_OK) {
     why = db_ ? sqlite3_errmsg(db_) : "cannot open";
@@ -72,11 +73,17 @@ bool SaveSlotService::openAt(const std::string& path, std::string& why) {
             exec("CREATE TABLE IF NOT EXISTS slots (slot INTEGER PRIMARY KEY NOT NULL, count INTEGER NOT NULL);") &&
             exec("CREATE TABLE IF NOT EXISTS slot_values (slot INTEGER NOT NULL, key TEXT NOT NULL, kind INTEGER NOT "
                  "NULL, i INTEGER, f REAL, s TEXT, PRIMARY KEY (slot, key)) WITHOUT ROWID;");
-  if (ok && !sound()) {
+  if (!ok) {
+    why = sqlite3_errmsg(db_);
+    // Only a file SQLite calls damaged or not a database is the file's
+    // fault; a read-only folder or a full disk is not, and such a file
+    // keeps its saves where they are.
+    int code = sqlite3_errcode(db_);
+    if (damaged) *damaged = code == SQLITE_NOTADB || code == SQLITE_CORRUPT;
+  } else if (!sound()) {
     why = "the integrity check failed";
+    if (damaged) *damaged = true;
     ok = false;
-  } else if (!ok) {
-    why = db_ ? sqlite3_errmsg(db_) : "not a save database";
   }
   if (!ok) {
     sqlite3_close(db_);
@@ -87,15 +94,22 @@ bool SaveSlotService::openAt(const std::string& path, std::string& why) {
 
 bool SaveSlotService::sound() const { return integrityCheck() == "ok"; }
 
-void SaveSlotService::moveAside(const std::string& path, const std::string& why) {
+bool SaveSlotService::moveAside(const std::string& path, const std::string& why) {
   std::error_code ec;
   fs::path aside = path + ".unreadable";
   for (int n = 2; fs::exists(aside, ec); ++n) aside = path + ".unreadable-" + std::to_string(n);
   fs::rename(path, aside, ec);
+  if (ec) {
+    recoveryNotice_ = "Save data at \"" + path + "\" could not be read (" + why + ") and could not be moved aside (" +
+                      ec.message() + "); saves of this run are not kept";
+    log::error("{}", recoveryNotice_);
+    return false;
+  }
   for (const char* extra : {"-wal", "-shm"}) fs::remove(path + extra, ec);
   recoveryNotice_ = "Save data at \"" + path + "\" could not be read (" + why + "); it was moved to \"" +
                     aside.string() + "\" and the game starts with no saves";
   log::error("{}", recoveryNotice_);
+  return true;
 }
 
 void SaveSlotService::open(const std::string& path) {
@@ -107,19 +121,21 @@ void SaveSlotService::open(const std::string& path) {
     std::error_code ec;
     fs::create_directories(fs::path(path).parent_path(), ec);
     bool existed = fs::exists(path, ec);
-    if (openAt(path, why)) {
+    bool damaged = false;
+    if (openAt(path, why, &damaged)) {
       persistent_ = true;
       return;
     }
-    if (existed) {
-      moveAside(path, why);
-      if (openAt(path, why)) {
+    if (existed && damaged) {
+      if (moveAside(path, why) && openAt(path, why)) {
         persistent_ = true;
         return;
       }
     }
-    recoveryNotice_ = "Save data at \"" + path + "\" cannot be used (" + why + "); saves of this run are not kept";
-    log::error("{}", recoveryNotice_);
+    if (recoveryNotice_.empty()) {
+      recoveryNotice_ = "Save data at \"" + path + "\" cannot be used (" + why + "); saves of this run are not kept";
+      log::error("{}", recoveryNotice_);
+    }
   }
   openAt(":memory:", why);
 }

@@ -127,11 +127,13 @@ class SaveSlotService : public RuntimeModule {
   void sceneLoaded() override;
 
  private:
-  bool openAt(const std::string& path, std::string& why);
+  // `damaged`: the failure was the file's (not a database, or damaged).
+  bool openAt(const std::string& path, std::string& why, bool* damaged = nullptr);
   bool exec(const char* sql) const;
   bool sound() const;
   bool readInto(int slot, SaveData& out) const;
-  void moveAside(const std::string& path, const std::string& why);
+  // False (with the notice set) when the file could not be moved.
+  bool moveAside(const std::string& path, const std::string& why);
   void post(SaveEvent e);
   void deliver(const SaveEvent& e);
   void applyData(int slot, const SaveData& data);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -131,6 +132,35 @@ TEST_F(SavesTest, AnUnreadableFileIsMovedAsideAndTheGameStartsWithoutSaves) {
   std::ifstream aside(dir / "saves.db.unreadable");
   std::string text((std::istreambuf_iterator<char>(aside)), {});
   EXPECT_EQ(text, "certainly not a database");
+  fs::remove_all(dir);
+}
+
+// A sound file the game cannot open now (here: another program holds it
+// locked) is the folder's trouble, not the file's: it stays where it is with
+// its saves, and the next start finds them.
+TEST_F(SavesTest, ASoundFileThatCannotBeOpenedNowKeepsItsSaves) {
+  fs::path dir = tempDir("locked");
+  std::string file = (dir / "saves.db").string();
+  {
+    SaveSlotService first(rt());
+    first.open(file);
+    ASSERT_TRUE(first.write(3, {{"hp", SaveValue::ofInt(7)}}));
+  }
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "PRAGMA journal_mode=DELETE; PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  auto& saves = SaveSlotService::of(rt());
+  saves.open(file);
+  EXPECT_FALSE(saves.persistent());
+  EXPECT_NE(saves.recoveryNotice().find("cannot be used"), std::string::npos) << saves.recoveryNotice();
+  EXPECT_FALSE(fs::exists(file + ".unreadable"));
+  sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  saves.open(file);
+  EXPECT_TRUE(saves.persistent());
+  EXPECT_EQ(saves.read(3).at("hp").i, 7);
   fs::remove_all(dir);
 }
 
