@@ -8,6 +8,7 @@
 #include "flow/LevelEnd.h"
 #include "flow/SceneButtons.h"
 #include "flow/ScenePortals.h"
+#include "platform/physics/CharacterController.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/Button.h"
 #include "player/FPSPlayer.h"
@@ -141,6 +142,52 @@ TEST_F(LevelEnd, ASpecificSceneIsLoadedButProgressAndSlotAreTheNextScenes) {
   EXPECT_EQ(scene(), 0);
   EXPECT_EQ(prefs().getInt("levelAt"), 5);
   EXPECT_TRUE(saves().hasSave(5));
+}
+
+// The simple trigger forms act on every contact of the player: a second
+// contact in the same frame asks for the load and the advert again.
+TEST_F(LevelEnd, TheSimpleFormsOnEachContact) {
+  struct Case {
+    const char* name;
+    bool loads, advert;
+  } cases[] = {{"MoveToNextLevel", true, true}, {"MoveToNextLevelNOADS", true, false},
+               {"MoveToNextLevelOnContact", false, true}};
+  for (auto& c : cases) {
+    FlowWorld w;
+    w.enterScene(4);
+    w.addAdService();
+    PlayerRig rig = buildRig(w.rt());
+    SceneObject* end = w.create("End");
+    end->addComponent(c.name);
+    w.step();
+    int levelAt = -1;
+    // Two contacts inside one frame, as the physics step reports them.
+    w.rt().mainThread().post([&] {
+      for (int contact = 0; contact < 2; ++contact) end->getComponent(c.name)->onTriggerEnter(*rig.capsule);
+      levelAt = w.prefs().getInt("levelAt");
+    });
+    w.step();
+    EXPECT_EQ(levelAt, 5) << c.name;
+    EXPECT_EQ(w.log().count("Interstitial ad is not ready yet."), c.advert ? 2 : 0) << c.name;
+    EXPECT_EQ(w.scene(), c.loads ? 5 : 4) << c.name;
+  }
+}
+
+TEST_F(LevelEnd, AUsedLevelEndObjectTriggersTheScenesLevelEndAndShowsTheLoadingScreen) {
+  build(false);
+  SceneObject* door = create("Exit Door");
+  auto* use = door->addComponent<OnLoadMTNLF>();
+  SceneObject* extra = create("Extra Loading");
+  extra->setActive(false);
+  use->LoadingObject = extra;
+  step();
+  EXPECT_EQ(use->MTNLF.get(), end);
+  door->sendMessage("PickUpItem");
+  EXPECT_TRUE(end->transitioning());
+  EXPECT_TRUE(loading->activeSelf());
+  EXPECT_TRUE(extra->activeSelf());
+  simulate(0.2);
+  EXPECT_EQ(scene(), 5);
 }
 
 TEST_F(LevelEnd, LevelSelectLocksTheLevelsBeyondTheProgress) {
