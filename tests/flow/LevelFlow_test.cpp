@@ -6,9 +6,11 @@
 #include "PlayerRig.h"
 #include "ads/AdManager.h"
 #include "flow/LevelEnd.h"
+#include "flow/SavedFields.h"
 #include "flow/SceneButtons.h"
 #include "flow/ScenePortals.h"
 #include "platform/physics/CharacterController.h"
+#include "platform/scene/DebugLog.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/Button.h"
 #include "player/FPSPlayer.h"
@@ -305,6 +307,40 @@ TEST_F(LevelEnd, TheLevelStartLoadsItsSlotOnTheSecondFrameOrWarns) {
   buildRig(rt());
   step(4);
   EXPECT_TRUE(log().contains("Não existe save no slot 5.", LogLevel::Warning)) << log().dump();
+}
+
+// What a designer marks with SavedFields travels in the slot: the listed
+// fields and the active flag of the object of the same name in the scene
+// that loads it; an entry that names no such field is reported, not saved.
+TEST_F(LevelEnd, FieldsADesignerMarksAreKeptInTheSlot) {
+  auto gate = [&] {
+    SceneObject* o = create("Gate");
+    auto* note = o->addComponent<DebugLog>();
+    auto* marks = o->addComponent<SavedFields>();
+    marks->fields = {"DebugLog.message", "DebugLog.delay", "DebugLog.nothing"};
+    marks->saveActive = true;
+    return note;
+  };
+  enterScene(4);
+  DebugLog* before = gate();
+  before->message = "opened";
+  before->delay = 2.5f;
+  before->object().setActive(false);
+  step();
+  ASSERT_TRUE(saves().save(5));
+  EXPECT_TRUE(log().contains("Gate: SavedFields cannot keep \"DebugLog.nothing\" (a bool, int, float or string field of "
+                             "a component on this object is needed)",
+                             LogLevel::Warning))
+      << log().dump();
+
+  enterScene(5);
+  DebugLog* after = gate();
+  step();
+  saves().load(5);
+  step();
+  EXPECT_EQ(after->message, "opened");
+  EXPECT_FLOAT_EQ(after->delay, 2.5f);
+  EXPECT_FALSE(after->object().activeSelf());
 }
 
 TEST_F(LevelEnd, ClickSceneADWithNoAdvertReadyLoadsHalfASecondLater) {
