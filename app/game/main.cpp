@@ -15,8 +15,12 @@
 #include "platform/ads/AdNetwork.h"
 #include "platform/device/Application.h"
 #include "locale/LocaleOptions.h"
+#include "platform/audio/AudioClip.h"
+#include "platform/audio/openal/AlAudio.h"
+#include "platform/audio/openal/SpokenLines.h"
 #include "platform/core/Log.h"
 #include "platform/device/DeviceInfo.h"
+#include "platform/localization/LocalizationService.h"
 #include "platform/prefs/PrefsStore.h"
 #include "platform/scene/Content.h"
 #include "platform/scene/Runtime.h"
@@ -156,6 +160,13 @@ int main(int argc, char** argv) {
   game::installLevelFlow(runtime);
   game::saveSlots(runtime);  // opened now, so a damaged save file is found (and reported) at start-up
   game::GameSettings::of(runtime);  // the player's settings reach every level it loads
+  // Voiced lines speak the display language, and lip-sync reads the
+  // generated recordings (headless too, so mouths move the same way).
+  if (auto* loc = runtime.service<eng::LocalizationService>()) {
+    loc->addSelectedLocaleListener([](const eng::Locale* l) { eng::clips::setVoiceLanguage(l ? l->code : "en"); });
+    if (const eng::Locale* l = loc->selectedLocale()) eng::clips::setVoiceLanguage(l->code);
+  }
+  eng::clips::setSampleLoader(eng::al::soundSetSampleLoader(eng::al::findPlaceholderSoundDir(), contentDir));
   constexpr double kStep = 1.0 / 61.0;
   runtime.time().setFixedDeltaTime(float(kStep));
   runtime.loadSceneNow(scene);

@@ -10,11 +10,14 @@
 // "name" (non-empty, unique across manifests) and "length" (seconds, >= 0)
 // are required; "frequency" (default 44100), "channels" (1 or 2, default 1),
 // "file" (relative to the content folder) and "kind" (what placeholder sound
-// the desktop generates) are optional. Unknown keys are errors, so typos
+// the desktop generates) are optional. A voiced line ("kind": "speech") names
+// the string-table entry it speaks, "text": "Table/key", so its placeholder
+// is that text spoken in each language. Unknown keys are errors, so typos
 // show up.
 #include "platform/audio/AudioClip.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -33,6 +36,39 @@ void AudioClip::describe(double length, int frequency, int channels, std::string
   file_ = std::move(file);
   kind_ = std::move(kind);
   known_ = true;
+}
+
+std::shared_ptr<const ClipSamples> AudioClip::samples() const {
+  const std::string& lang = clips::voiceLanguage();
+  const std::string& key = text_.empty() ? std::string() : lang;
+  for (auto& [k, v] : samples_)
+    if (k == key) return v;
+  std::shared_ptr<const ClipSamples> loaded;
+  if (auto& loader = clips::sampleLoaderSlot()) loaded = loader(*this, key);
+  samples_.emplace_back(key, loaded);  // a failed load is not retried every frame
+  return loaded;
+}
+
+void AudioClip::setSamples(std::shared_ptr<const ClipSamples> s, std::string_view language) {
+  std::string key(text_.empty() ? std::string_view() : language);
+  for (auto& [k, v] : samples_)
+    if (k == key) {
+      v = std::move(s);
+      return;
+    }
+  samples_.emplace_back(std::move(key), std::move(s));
+}
+
+float ClipSamples::rms(double at, double window) const {
+  if (frequency <= 0 || mono.empty() || window <= 0) return 0;
+  long long end = (long long)(at * frequency);
+  long long begin = end - (long long)(window * frequency);
+  if (begin < 0) begin = 0;
+  if (end > (long long)mono.size()) end = (long long)mono.size();
+  if (end <= begin) return 0;
+  double sum = 0;
+  for (long long i = begin; i < end; ++i) sum += double(mono[size_t(i)]) * mono[size_t(i)];
+  return float(std::sqrt(sum / double(end - begin)));
 }
 
 struct ClipLibraryAccess {
@@ -60,6 +96,24 @@ ClipRef get(std::string_view name) {
   auto c = std::make_shared<AudioClip>(std::string(name));
   lib.emplace(std::string(name), c);
   return c;
+}
+
+std::string& voiceLanguageSlot() {
+  static std::string lang = "en";
+  return lang;
+}
+const std::string& voiceLanguage() { return voiceLanguageSlot(); }
+void setVoiceLanguage(std::string code) {
+  if (code == voiceLanguageSlot()) return;
+  voiceLanguageSlot() = std::move(code);
+}
+SampleLoader& sampleLoaderSlot() {
+  static SampleLoader loader;
+  return loader;
+}
+void setSampleLoader(SampleLoader loader) {
+  sampleLoaderSlot() = std::move(loader);
+  for (auto& [n, c] : library().clips) c->forgetSamples();
 }
 
 ClipRef find(std::string_view name) {
@@ -92,7 +146,7 @@ bool checkKnown(AudioClip& clip) {
 
 namespace {
 struct Entry {
-  std::string name, file, kind;
+  std::string name, file, kind, text;
   double length = 0;
   int frequency = 44100, channels = 1;
 };
@@ -146,6 +200,12 @@ bool parse(std::string_view text, const std::string& fileName, std::vector<Entry
       } else if (k == "kind") {
         if (!v.is_string()) err(kp, "expected a string");
         else e.kind = v.get<std::string>();
+      } else if (k == "text") {
+        std::string t = v.is_string() ? v.get<std::string>() : std::string();
+        size_t slash = t.find('/');
+        if (slash == std::string::npos || slash == 0 || slash + 1 == t.size())
+          err(kp, "expected a string-table entry as \"Table/key\"");
+        else e.text = t;
       } else {
         err(kp, "unknown key");
       }
@@ -169,7 +229,9 @@ bool loadManifestJson(std::string_view json, const std::string& fileName, std::v
   std::vector<Entry> entries;
   if (!parse(json, fileName, entries, errors)) return false;
   for (auto& e : entries) {
-    get(e.name)->describe(e.length, e.frequency, e.channels, e.file, e.kind);
+    ClipRef c = get(e.name);
+    c->describe(e.length, e.frequency, e.channels, e.file, e.kind);
+    c->setText(e.text);
     library().describedBy[e.name] = fileName;
   }
   return true;

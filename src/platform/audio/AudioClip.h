@@ -11,6 +11,13 @@
 //
 // A clip named before any manifest knows it exists with length 0 and is
 // reported once when first played; loading a manifest later fills it in.
+//
+// Samples: what a lip-sync reads. The model holds none of its own; a loader
+// installed by the program (the desktop and the game binary read the
+// generated sound set) supplies them on first use, once per clip and
+// language, and tests set them directly. A voiced line (a clip with spoken
+// text) has one recording per language: the voice language picks it.
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,6 +27,14 @@
 #include "platform/scene/Reflection.h"
 
 namespace eng {
+
+// A clip's samples mixed down to mono, -1..1.
+struct ClipSamples {
+  int frequency = 22050;
+  std::vector<float> mono;
+  // Root mean square over the `window` seconds ending at `at` [0..1].
+  float rms(double at, double window) const;
+};
 
 class AudioClip {
  public:
@@ -35,6 +50,16 @@ class AudioClip {
   const std::string& kind() const { return kind_; }  // placeholder sound: "tone", "click", "noise", "music", ...
   // True once a manifest (or code) has described the clip.
   bool known() const { return known_; }
+  // The string-table entry a voiced line speaks, "Table/key"; empty for
+  // other clips.
+  const std::string& text() const { return text_; }
+  void setText(std::string t) { text_ = std::move(t); }
+
+  // The samples in the current voice language (any language for clips that
+  // speak no text); null when none can be had.
+  std::shared_ptr<const ClipSamples> samples() const;
+  void setSamples(std::shared_ptr<const ClipSamples> s, std::string_view language = {});
+  void forgetSamples() { samples_.clear(); }
 
   // Tests and tools; manifests go through clips::loadManifest*.
   void describe(double length, int frequency = 44100, int channels = 1, std::string file = {}, std::string kind = {});
@@ -47,6 +72,8 @@ class AudioClip {
   int channels_ = 1;
   std::string file_;
   std::string kind_;
+  std::string text_;
+  mutable std::vector<std::pair<std::string, std::shared_ptr<const ClipSamples>>> samples_;  // by language
   bool known_ = false;
   bool reportedUnknown_ = false;
 };
@@ -68,6 +95,15 @@ std::vector<ClipRef> all();
 bool loadFolder(const std::string& dir, std::vector<ContentError>& errors);
 // One manifest's text; `fileName` names it in errors.
 bool loadManifestJson(std::string_view json, const std::string& fileName, std::vector<ContentError>& errors);
+
+// The language voiced lines speak in (a locale code, "en" at first); the
+// program keeps it in step with the display language.
+const std::string& voiceLanguage();
+void setVoiceLanguage(std::string code);
+// Supplies a clip's samples in a language ("" for clips without text).
+using SampleLoader = std::function<std::shared_ptr<const ClipSamples>(const AudioClip&, const std::string& language)>;
+void setSampleLoader(SampleLoader loader);
+SampleLoader& sampleLoaderSlot();
 
 // Logs once per clip that it is not described by any manifest. True when
 // the clip is known.

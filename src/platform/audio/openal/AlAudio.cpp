@@ -1,6 +1,7 @@
 // The OpenAL backend: buffers per clip, voices per source and one-shot,
 // listener-relative placement and the audio clock.
 #include "platform/audio/openal/AlAudio.h"
+#include "platform/audio/openal/SpokenLines.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>
@@ -93,9 +94,12 @@ int AlAudio::buffersLoaded() const {
 }
 
 const AlAudio::Buffer* AlAudio::buffer(const AudioClip& clip) {
-  auto it = buffers_.find(clip.name());
+  // A voiced line has a recording per language: the one of the voice
+  // language in force, else its plain placeholder.
+  std::string key = clip.text().empty() ? clip.name() : clip.name() + "@" + clips::voiceLanguage();
+  auto it = buffers_.find(key);
   if (it != buffers_.end()) return it->second.id ? &it->second : nullptr;
-  Buffer& b = buffers_[clip.name()];
+  Buffer& b = buffers_[key];
   fs::path path;
   if (!clip.file().empty()) {
     if (!insideRoot(settings_.contentRoot, clip.file(), path)) {
@@ -105,6 +109,11 @@ const AlAudio::Buffer* AlAudio::buffer(const AudioClip& clip) {
     }
     std::error_code ec;
     if (!fs::exists(path, ec)) path.clear();  // no recording yet: its placeholder
+  }
+  if (path.empty() && !clip.text().empty()) {
+    path = fs::path(settings_.soundDir) / spokenLineFileName(clip.name(), clips::voiceLanguage());
+    std::error_code ec;
+    if (!fs::exists(path, ec)) path.clear();
   }
   if (path.empty()) path = fs::path(settings_.soundDir) / placeholderFileName(clip.name());
   Pcm pcm;

@@ -102,7 +102,7 @@ Pcm synthesizePlaceholder(std::string_view name, std::string_view kind, double l
       float pad = float(0.5 * std::sin(kTwoPi * r * t) + 0.3 * std::sin(kTwoPi * r * 1.5 * t));
       left = 0.35f * arp + 0.25f * pad;
       right = 0.25f * arp + 0.35f * pad;
-    } else if (kind == "voice") {
+    } else if (kind == "voice" || kind == "speech") {
       // A murmur: a buzzing tone with a moving formant, in syllables.
       double syl = std::fmod(t, 0.22) / 0.22;
       float e = float(std::sin(3.14159 * syl));

@@ -13,6 +13,7 @@
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/Subtitle.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/imgui/TextPainter.h"
 
@@ -43,12 +44,57 @@ void drawText(ImDrawList& dl, TextPainter& painter, const Mapping& m, const UiRe
   paint.shadow = IM_COL32(0, 0, 0, int(110 * std::clamp(color.a, 0.0f, 1.0f)));
   painter.draw(dl, text, m.point(r.x, r.y + r.height), m.point(r.x + r.width, r.y), paint);
 }
+
+// A subtitle: bottom centre of the window, wrapped to a comfortable line
+// length, on a dark band so it reads over snow and night alike, with the
+// speaker's name above it in a colour of its own.
+void drawSubtitle(ImDrawList& dl, FontSet& fonts, const Subtitle& sub, Color4 color, bool rightToLeft, int width,
+                  int height, int stackIndex) {
+  std::string line = sub.line(), name = sub.speakerName();
+  if (line.empty() && name.empty()) return;
+  fonts.noteText(line);
+  fonts.noteText(name);
+  float px = std::clamp(float(height) * 0.034f, 16.0f, 48.0f);
+  float namePx = px * 0.8f;
+  ImFont* font = fonts.font(px);
+  ImFont* nameFont = fonts.font(namePx);
+  float wrap = std::min(float(width) * 0.7f, px * 34);
+  ImVec2 lineSize = font->CalcTextSizeA(px, FLT_MAX, wrap, line.c_str());
+  ImVec2 nameSize = name.empty() ? ImVec2(0, 0) : nameFont->CalcTextSizeA(namePx, FLT_MAX, wrap, name.c_str());
+  float pad = px * 0.45f, gap = name.empty() ? 0 : px * 0.15f;
+  float boxW = std::max(lineSize.x, nameSize.x) + 2 * pad;
+  float boxH = lineSize.y + nameSize.y + gap + 2 * pad;
+  float bottom = float(height) * 0.94f - float(stackIndex) * (boxH + px * 0.3f);
+  ImVec2 tl((float(width) - boxW) * 0.5f, bottom - boxH), br((float(width) + boxW) * 0.5f, bottom);
+  dl.AddRectFilled(tl, br, IM_COL32(0, 0, 0, 165), px * 0.3f);
+  float y = tl.y + pad;
+  if (!name.empty()) {
+    float x = rightToLeft ? br.x - pad - nameSize.x : (float(width) - nameSize.x) * 0.5f;
+    dl.AddText(nameFont, namePx, ImVec2(x, y), IM_COL32(255, 206, 84, 255), name.c_str(), nullptr, wrap);
+    y += nameSize.y + gap;
+  }
+  // Each wrapped row centred on its own.
+  const char* p = line.c_str();
+  const char* end = p + line.size();
+  while (p < end) {
+    const char* rowEnd = font->CalcWordWrapPositionA(px / font->FontSize, p, end, wrap);
+    if (rowEnd == p) rowEnd = p + 1;
+    ImVec2 rs = font->CalcTextSizeA(px, FLT_MAX, 0, p, rowEnd);
+    float x = (float(width) - rs.x) * 0.5f;
+    dl.AddText(font, px, ImVec2(x + 1.5f, y + 1.5f), IM_COL32(0, 0, 0, 200), p, rowEnd);
+    dl.AddText(font, px, ImVec2(x, y), rgba(color), p, rowEnd);
+    y += px;
+    p = rowEnd;
+    while (p < end && (*p == ' ' || *p == '\n')) ++p;
+  }
+}
 }  // namespace
 
 UiDrawStats UiDraw::draw(Runtime& rt, TextPainter& painter, int width, int height) {
   UiDrawStats stats;
   hits_.clear();
   ImDrawList* dl = ImGui::GetBackgroundDrawList();
+  subtitles_ = 0;
   SceneObject* selected = nullptr;
   if (auto* es = rt.findModule<EventSystem>()) selected = es->currentSelectedGameObject();
   for (Canvas* c : Canvas::all(rt)) {
@@ -102,6 +148,15 @@ void UiDraw::drawCanvas(Canvas& canvas, TextPainter& painter, ImDrawList& dl, in
     if (!layout) {
       float margin = refH * 0.025f;
       textRect = {margin, margin, std::max(0.0f, refW - 2 * margin), std::max(0.0f, refH - 2 * margin)};
+    }
+    if (auto* sub = o.getComponent<Subtitle>(); sub && sub->enabled()) {
+      Color4 c = Color4::white();
+      bool rtl = false;
+      if (auto* t = o.getComponent<AdvancedText>()) rtl = t->isRightToLeftText;
+      drawSubtitle(dl, fonts, *sub, c, rtl, width, height, subtitles_++);
+      stats.texts++;
+      for (SceneObject* child : o.children()) visit(*child);
+      return;
     }
     if (auto* t = o.getComponent<Text>(); t && t->enabled()) {
       Color4 c = t->color;

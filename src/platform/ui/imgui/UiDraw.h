@@ -45,6 +45,7 @@ class UiDraw {
   void navigate(Runtime& rt, int moveX, int moveY, bool submit);
 
  private:
+  int subtitles_ = 0;  // drawn this frame, stacked upwards
   struct Hit {
     Ref<SceneObject> object;
     float x0, y0, x1, y1;  // window pixels
