@@ -103,10 +103,13 @@ Pcm synthesizePlaceholder(std::string_view name, std::string_view kind, double l
       left = 0.35f * arp + 0.25f * pad;
       right = 0.25f * arp + 0.35f * pad;
     } else if (kind == "voice" || kind == "speech") {
-      // A murmur: a buzzing tone with a moving formant, in syllables.
-      double syl = std::fmod(t, 0.22) / 0.22;
+      // A murmur: a buzzing tone with a moving formant, in syllables. The
+      // syllable rate and a fine pitch step come from the name as well, so
+      // the murmurs that stand in for one line in several languages differ.
+      double sylLength = 0.18 + 0.01 * double((h >> 8) % 9);
+      double syl = std::fmod(t, sylLength) / sylLength;
       float e = float(std::sin(3.14159 * syl));
-      double f0 = base * 0.5 * (1 + 0.05 * std::sin(kTwoPi * 3 * t));
+      double f0 = base * 0.5 * (1 + 0.015 * double((h >> 16) % 13)) * (1 + 0.05 * std::sin(kTwoPi * 3 * t));
       float s = float(std::sin(kTwoPi * f0 * t) + 0.5 * std::sin(kTwoPi * f0 * 2 * t) +
                       0.25 * std::sin(kTwoPi * f0 * 3 * t));
       left = right = 0.3f * s * e * envelope(t, seconds, 0.02, 0.05);
