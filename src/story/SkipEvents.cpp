@@ -4,6 +4,7 @@
 #include "platform/scene/Reflection.h"
 #include "platform/scene/Runtime.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/EventSystem.h"
 #include "player/CameraControl.h"
 #include "player/FPSPlayer.h"
 
@@ -59,6 +60,11 @@ void SkipButtonInstance::check() {
   bool playerOn = fps->enabled() && fps->object().activeInHierarchy();
   if (auto* b = button_.get()) b->interactable = !playerOn;
   object().setActive(!playerOn);
+  // A shown button is the selection, so the keyboard's Enter and the pad's
+  // confirm skip as a click does; a hidden one gives the selection up.
+  auto& es = eng::EventSystem::of(runtime());
+  if (!playerOn && button_.get()) es.setSelectedGameObject(&object());
+  else if (es.currentSelectedGameObject() == &object()) es.clearSelection();
 }
 
 }  // namespace game

@@ -4,7 +4,9 @@
 #include "SceneFixture.h"
 #include "platform/localization/LocalizationService.h"
 #include "platform/localization/LocalizedContentCheck.h"
+#include "platform/scene/Camera.h"
 #include "platform/scene/Content.h"
+#include "platform/scene/Runtime.h"
 
 using namespace eng;
 
@@ -17,6 +19,21 @@ TEST(ShippedContent, EverySceneOfTheListLoads) {
     errors.clear();
     EXPECT_NE(content->scene(i, errors), nullptr) << content->sceneName(i) << ": "
                                                    << (errors.empty() ? "" : errors[0].text());
+  }
+}
+
+// The desktop draws from the main camera: a scene without one is a blank
+// screen.
+TEST(ShippedContent, EverySceneOfTheListHasAMainCameraToDrawFrom) {
+  std::vector<ContentError> errors;
+  auto content = Content::open(test::SceneFixture::contentDir(), errors);
+  ASSERT_NE(content, nullptr);
+  for (int i = 0; i < content->sceneCount(); ++i) {
+    Runtime rt(1);
+    rt.setContent(content);
+    rt.loadSceneNow(content->scene(i, errors));
+    rt.step(1.0 / 61);
+    EXPECT_NE(Camera::main(rt), nullptr) << content->sceneName(i);
   }
 }
 

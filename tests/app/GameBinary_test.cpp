@@ -106,6 +106,21 @@ TEST_F(GameBinary, TheTestLevelsRunFromLevelEndToReviveAndRestart) {
   EXPECT_EQ(r.out.find("warning: ", warn + 1), std::string::npos) << r.out;
 }
 
+TEST_F(GameBinary, TheTerminalStartsTheWardensCutsceneAndTheLogTellsIt) {
+  GameRun r = runGame("--headless --seconds 16");
+  EXPECT_EQ(r.code, 0) << r.out;
+  size_t at = 0;
+  for (const char* line : {"Terminal: the arena's lights hum back to life", "Cutscene: the player is switched off",
+                           "Camera: 'Wide Cam' is live (cut)", "Cutscene: the Warden reached his mark",
+                           "Cutscene: the Warden speaks", "Camera: 'Close Cam' is live (ease-in-out over 1.5 s)",
+                           "Cutscene: the player is back in control", "Cutscene finalizada!",
+                           "Camera: back to the main camera's own view"}) {
+    size_t found = r.out.find(line, at);
+    ASSERT_NE(found, std::string::npos) << "\"" << line << "\" in order\n" << r.out;
+    at = found;
+  }
+}
+
 TEST_F(GameBinary, BrokenSceneFilesExitWithCode2AndNameFileAndPath) {
   struct Case {
     const char* name;

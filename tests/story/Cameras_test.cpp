@@ -126,6 +126,13 @@ TEST_F(Cameras, PairTableOverridesTheDefaultUntilSetCustomDropsIt) {
 TEST_F(Cameras, LeavingTheVirtualCamerasBlendsBackToTheRigAndLetsGo) {
   main->setPosition({0, 2, -5});
   step();
+  // Before any camera was live the rig's view is left alone (a brain must
+  // not take a blend for under way before its first switch).
+  main->setPosition({0, 2, -4});
+  step();
+  EXPECT_FALSE(brain->driving());
+  EXPECT_LT(Vec3::distance(main->position(), {0, 2, -4}), 1e-4f);
+  main->setPosition({0, 2, -5});
   blends->SetLinear(1);
   manager->ActivateCameraByIndex(1);
   simulate(1.2);

@@ -5,6 +5,7 @@
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/Camera.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/EventSystem.h"
 #include "player/CameraControl.h"
 #include "player/FPSPlayer.h"
 #include "story/CutsceneController.h"
@@ -168,6 +169,13 @@ TEST_F(Cutscene, SkipButtonShowsOnlyWhileThePlayerIsOff) {
     r.skip->check();
     EXPECT_EQ(r.buttonObj->activeSelf(), playerOn);
     EXPECT_EQ(r.button->interactable, playerOn);
+    // Shown, it is the selection: Enter or the pad's confirm clicks it.
+    auto& es = EventSystem::of(f.rt());
+    EXPECT_EQ(es.currentSelectedGameObject(), playerOn ? r.buttonObj : nullptr);
+    int clicks = 0;
+    r.button->onClick.addListener([&] { ++clicks; });
+    EXPECT_EQ(es.submit(), playerOn);
+    EXPECT_EQ(clicks, playerOn ? 1 : 0);
   }
 }
 

@@ -126,7 +126,7 @@ class CameraBrain : public SceneComponent {
   bool fromIsCamera_ = false;
   bool fromIsRig_ = false;
   bool started_ = false;  // the first switch (scene start) is a cut
-  CameraBlend blend_;
+  CameraBlend blend_{CameraBlendStyle::Cut, 0, {}};  // none under way until the first switch
   float blendTime_ = 0;
   bool driving_ = false;
   Pose rig_;             // the rig's latest view

@@ -1,0 +1,140 @@
+// The arena's intro cutscene as shipped: the terminal starts it, the Warden
+// walks to his mark and speaks two subtitled lines while the cameras cut and
+// blend, the player is switched off and back on; skipping ends it from any
+// stage.
+#include <gtest/gtest.h>
+
+#include "SceneFixture.h"
+#include "interaction/UseEvent.h"
+#include "locale/LocaleOptions.h"
+#include "platform/camera/VirtualCamera.h"
+#include "platform/scene/Content.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/ui/Button.h"
+#include "player/FPSPlayer.h"
+#include "story/CutsceneController.h"
+#include "story/SkipEvents.h"
+
+using namespace eng;
+using namespace game;
+
+namespace {
+
+class IntroCutscene : public ::testing::Test, public test::SceneFixture {
+ protected:
+  void SetUp() override {
+    content_ = Content::open(contentDir(), errors);
+    ASSERT_TRUE(content_) << errors[0].text();
+    rt().setContent(content_);
+    installLocalization(rt(), contentDir(), {});
+    loadArena();
+  }
+  void loadArena() {
+    auto scene = content_->scene("Arena", errors);
+    ASSERT_TRUE(scene) << errors[0].text();
+    rt().loadSceneNow(scene);
+    step();
+    brain = CameraBrain::ofMainCamera(rt());
+    ASSERT_TRUE(brain) << "the player's camera blends the cutscene cameras";
+    player = rt().findWithTag("Player")->getComponent<FPSPlayer>();
+    skip = obj("Skip Button");
+    ASSERT_TRUE(player && skip);
+    EXPECT_FALSE(skip->activeInHierarchy()) << "no skip button while the player plays";
+  }
+  void useTerminal() {
+    obj("Terminal")->getComponent<UseEvent>()->PickUpItem(&player->object());
+    begin = rt().time().now();
+  }
+  // Inactive ones too: subtitles and the skip button are hidden most of the time.
+  SceneObject* obj(std::string_view name) {
+    for (auto* o : rt().allObjects())
+      if (o->name() == name) return o;
+    ADD_FAILURE() << "no object \"" << name << "\"";
+    return nullptr;
+  }
+  double since() { return rt().time().now() - begin; }
+  bool shown(const char* name) { return obj(name)->activeSelf(); }
+  std::string live() { return brain->liveCamera() ? brain->liveCamera()->object().name() : "player"; }
+  SkipEvents* skips() { return obj("Intro Cutscene")->getComponent<SkipEvents>(); }
+  // Index of the first log line at or after `from` holding `text`, or -1.
+  int lineOf(const std::string& text, int from = 0) {
+    auto& lines = log().lines();
+    for (int i = from; i < int(lines.size()); ++i)
+      if (lines[size_t(i)].text.find(text) != std::string::npos) return i;
+    return -1;
+  }
+  std::shared_ptr<Content> content_;
+  CameraBrain* brain = nullptr;
+  FPSPlayer* player = nullptr;
+  SceneObject* skip = nullptr;
+  double begin = 0;
+};
+
+TEST_F(IntroCutscene, PlaysThroughWithTheLinesTheCamerasAndThePlayerInTurn) {
+  useTerminal();
+  step(3);
+  EXPECT_FALSE(player->enabled());
+  EXPECT_TRUE(skip->activeInHierarchy());
+  EXPECT_TRUE(skip->getComponent<Button>()->interactable);
+  EXPECT_EQ(live(), "Wide Cam");
+  EXPECT_FALSE(brain->blending()) << "the first view cuts";
+
+  while (since() < 4.55) step();
+  EXPECT_TRUE(shown("Warden Line 1"));
+  EXPECT_EQ(live(), "Close Cam");
+  EXPECT_TRUE(brain->blending());
+  Vec3 mark = obj("Warden Mark")->position(), warden = obj("Warden")->position();
+  EXPECT_LT(std::hypot(mark.x - warden.x, mark.z - warden.z), 0.3f);
+
+  while (since() < 8.3) step();
+  EXPECT_FALSE(shown("Warden Line 1"));
+  EXPECT_TRUE(shown("Warden Line 2"));
+  while (since() < 12.5) step();
+  EXPECT_FALSE(shown("Warden Line 2")) << "hidden when its 4.2 s clip ends";
+  EXPECT_FALSE(player->enabled()) << "until the last entry";
+  while (since() < 13) step();
+  EXPECT_TRUE(player->enabled());
+  EXPECT_FALSE(skip->activeInHierarchy());
+  EXPECT_EQ(live(), "player");
+
+  int at = 0;
+  for (const char* line : {"Cutscene: the player is switched off", "Cutscene: the Warden walks to his mark",
+                           "Camera: 'Wide Cam' is live (cut)", "Cutscene: the Warden reached his mark", "funcionou",
+                           "Cutscene: the Warden speaks", "Camera: 'Close Cam' is live (ease-in-out over 1.5 s)",
+                           "Cutscene: the player is back in control", "Cutscene: over", "Cutscene finalizada!",
+                           "Camera: back to the main camera's own view (ease-in-out over 1 s)"}) {
+    int found = lineOf(line, at);
+    ASSERT_GE(found, 0) << "\"" << line << "\" in order\n" << log().dump();
+    at = found;
+  }
+}
+
+TEST_F(IntroCutscene, ASkipEndsItFromTheWalkOrFromTheLines) {
+  for (int stage : {1, 0}) {
+    SCOPED_TRACE("skipped at stage " + std::to_string(stage));
+    if (stage == 0) {
+      loadArena();
+      log().clear();
+    }
+    useTerminal();
+    while (since() < (stage == 1 ? 6 : 1)) step();
+    ASSERT_EQ(skips()->Skip, stage);
+    ASSERT_TRUE(skip->getComponent<Button>()->click());
+    step();
+    EXPECT_TRUE(player->enabled());
+    EXPECT_FALSE(skip->activeInHierarchy());
+    EXPECT_FALSE(shown("Warden Line 1") || shown("Warden Line 2"));
+    EXPECT_EQ(skips()->Skip, 2);
+    Vec3 mark = obj("Warden Mark")->position(), warden = obj("Warden")->position();
+    EXPECT_LT(std::hypot(mark.x - warden.x, mark.z - warden.z), 0.3f) << "the walk's end is made";
+    simulate(12);
+    EXPECT_EQ(live(), "player");
+    EXPECT_EQ(log().count("Cutscene: skipped"), 1);
+    EXPECT_EQ(lineOf("Cutscene finalizada!"), -1) << "a stopped cutscene does not finish";
+    if (stage == 0) {
+      EXPECT_EQ(lineOf("Cutscene: the Warden speaks"), -1) << "no line was spoken";
+    }
+  }
+}
+
+}  // namespace
