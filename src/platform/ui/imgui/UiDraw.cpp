@@ -48,19 +48,23 @@ void drawText(ImDrawList& dl, TextPainter& painter, const Mapping& m, const UiRe
 // A subtitle: bottom centre of the window, wrapped to a comfortable line
 // length, on a dark band so it reads over snow and night alike, with the
 // speaker's name above it in a colour of its own.
-void drawSubtitle(ImDrawList& dl, FontSet& fonts, const Subtitle& sub, Color4 color, bool rightToLeft, int width,
-                  int height, int stackIndex) {
+void drawSubtitle(ImDrawList& dl, TextPainter& painter, const Subtitle& sub, const FontAsset* font, bool rightToLeft,
+                  int width, int height, int stackIndex) {
   std::string line = sub.line(), name = sub.speakerName();
   if (line.empty() && name.empty()) return;
-  fonts.noteText(line);
-  fonts.noteText(name);
   float px = std::clamp(float(height) * 0.034f, 16.0f, 48.0f);
-  float namePx = px * 0.8f;
-  ImFont* font = fonts.font(px);
-  ImFont* nameFont = fonts.font(namePx);
   float wrap = std::min(float(width) * 0.7f, px * 34);
-  ImVec2 lineSize = font->CalcTextSizeA(px, FLT_MAX, wrap, line.c_str());
-  ImVec2 nameSize = name.empty() ? ImVec2(0, 0) : nameFont->CalcTextSizeA(namePx, FLT_MAX, wrap, name.c_str());
+  TextPaint linePaint;
+  linePaint.pixelSize = px;
+  linePaint.font = font;
+  linePaint.rightToLeft = rightToLeft;
+  linePaint.alignment = TextAlignment::UpperCenter;
+  linePaint.shadow = IM_COL32(0, 0, 0, 200);
+  TextPaint namePaint = linePaint;
+  namePaint.pixelSize = px * 0.8f;
+  namePaint.color = IM_COL32(255, 206, 84, 255);
+  ImVec2 lineSize = line.empty() ? ImVec2(0, 0) : painter.measure(line, linePaint, wrap);
+  ImVec2 nameSize = name.empty() ? ImVec2(0, 0) : painter.measure(name, namePaint, wrap);
   float pad = px * 0.45f, gap = name.empty() ? 0 : px * 0.15f;
   float boxW = std::max(lineSize.x, nameSize.x) + 2 * pad;
   float boxH = lineSize.y + nameSize.y + gap + 2 * pad;
@@ -69,24 +73,11 @@ void drawSubtitle(ImDrawList& dl, FontSet& fonts, const Subtitle& sub, Color4 co
   dl.AddRectFilled(tl, br, IM_COL32(0, 0, 0, 165), px * 0.3f);
   float y = tl.y + pad;
   if (!name.empty()) {
-    float x = rightToLeft ? br.x - pad - nameSize.x : (float(width) - nameSize.x) * 0.5f;
-    dl.AddText(nameFont, namePx, ImVec2(x, y), IM_COL32(255, 206, 84, 255), name.c_str(), nullptr, wrap);
+    painter.draw(dl, name, ImVec2(tl.x + pad, y), ImVec2(br.x - pad, y + nameSize.y), namePaint);
     y += nameSize.y + gap;
   }
   // Each wrapped row centred on its own.
-  const char* p = line.c_str();
-  const char* end = p + line.size();
-  while (p < end) {
-    const char* rowEnd = font->CalcWordWrapPositionA(px / font->FontSize, p, end, wrap);
-    if (rowEnd == p) rowEnd = p + 1;
-    ImVec2 rs = font->CalcTextSizeA(px, FLT_MAX, 0, p, rowEnd);
-    float x = (float(width) - rs.x) * 0.5f;
-    dl.AddText(font, px, ImVec2(x + 1.5f, y + 1.5f), IM_COL32(0, 0, 0, 200), p, rowEnd);
-    dl.AddText(font, px, ImVec2(x, y), rgba(color), p, rowEnd);
-    y += px;
-    p = rowEnd;
-    while (p < end && (*p == ' ' || *p == '\n')) ++p;
-  }
+  if (!line.empty()) painter.draw(dl, line, ImVec2(tl.x + pad, y), ImVec2(br.x - pad, y + lineSize.y), linePaint);
 }
 }  // namespace
 
@@ -150,10 +141,13 @@ void UiDraw::drawCanvas(Canvas& canvas, TextPainter& painter, ImDrawList& dl, in
       textRect = {margin, margin, std::max(0.0f, refW - 2 * margin), std::max(0.0f, refH - 2 * margin)};
     }
     if (auto* sub = o.getComponent<Subtitle>(); sub && sub->enabled()) {
-      Color4 c = Color4::white();
       bool rtl = false;
-      if (auto* t = o.getComponent<AdvancedText>()) rtl = t->isRightToLeftText;
-      drawSubtitle(dl, fonts, *sub, c, rtl, width, height, subtitles_++);
+      const FontAsset* font = nullptr;
+      if (auto* t = o.getComponent<AdvancedText>()) {
+        rtl = t->isRightToLeftText;
+        font = t->font.get();
+      }
+      drawSubtitle(dl, painter, *sub, font, rtl, width, height, subtitles_++);
       stats.texts++;
       for (SceneObject* child : o.children()) visit(*child);
       return;
