@@ -355,9 +355,8 @@ int runDesktop(eng::Runtime& rt, const Options& options) {
     }
     auto edges = input->takeMenuEdges();
     if (edges.cancel) DesktopAds::cancel(rt);  // the pad's back button
-    // What covers the screen takes the pad's confirm (through ImGui's own
-    // navigation); the scene's menus wait under it.
-    if (!DesktopAds::covering(rt)) ui.navigate(rt, edges.moveX, edges.moveY, edges.submit);
+    // What covers the screen takes the menu moves; the scene's menus wait under it.
+    if (!adScreen.navigate(rt, edges.moveX, edges.submit)) ui.navigate(rt, edges.moveX, edges.moveY, edges.submit);
 
     // The mouse turns the view only while playing: focused, not paused by
     // the game or the window, no menu with a selection, no overlay open.

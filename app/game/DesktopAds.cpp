@@ -46,6 +46,18 @@ bool DesktopAds::cancel(eng::Runtime& rt) {
   return true;
 }
 
+bool DesktopAds::navigate(eng::Runtime& rt, int moveX, bool submit) {
+  auto* net = eng::AdNetwork::find(rt);
+  if (!net || net->fullScreen() == Screen::None) return false;
+  bool consent = net->fullScreen() == Screen::ConsentForm;
+  if (moveX) chosen_ = std::clamp(chosen_ + moveX, 0, consent ? 1 : 0);
+  if (submit) {
+    if (consent) net->answerConsentForm(chosen_ == 0);
+    else net->closeFullScreen();
+  }
+  return true;
+}
+
 void DesktopAds::draw(eng::Runtime& rt, eng::imgui::TextPainter& text, int width, int height) {
   float w = float(width), h = float(height), unit = h / 720.0f;
 
@@ -64,8 +76,10 @@ void DesktopAds::draw(eng::Runtime& rt, eng::imgui::TextPainter& text, int width
   }
 
   auto* net = eng::AdNetwork::find(rt);
-  if (!net || net->fullScreen() == Screen::None) return;
-  Screen s = net->fullScreen();
+  Screen s = net ? net->fullScreen() : Screen::None;
+  if (int(s) != shownScreen_) chosen_ = 0;
+  shownScreen_ = int(s);
+  if (s == Screen::None) return;
   bool advert = s == Screen::Interstitial || s == Screen::Rewarded;
   std::string title, body;
   switch (s) {
@@ -112,10 +126,14 @@ void DesktopAds::draw(eng::Runtime& rt, eng::imgui::TextPainter& text, int width
     for (auto& c : choices) bw = std::max(bw, text.measure(c.label, label).x + 40 * unit);
     float total = bw * float(choices.size()) + gap * float(choices.size() - 1);
     ImGui::SetCursorPos(ImVec2((w - total) * 0.5f, h * 0.64f));
-    if (ImGui::IsWindowAppearing()) ImGui::SetKeyboardFocusHere();  // the pad and the arrows start on the first button
+    chosen_ = std::min(chosen_, int(choices.size()) - 1);
     for (size_t i = 0; i < choices.size(); ++i) {
       if (i) ImGui::SameLine(0, gap);
+      // The button the keys and the pad are on is drawn lit.
+      bool lit = int(i) == chosen_;
+      if (lit) ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetStyleColorVec4(ImGuiCol_ButtonActive));
       bool pressed = ImGui::Button(choices[i].id, ImVec2(bw, bh));
+      if (lit) ImGui::PopStyleColor();
       text.draw(dl, choices[i].label, ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), label);
       if (!pressed) continue;
       if (s == Screen::ConsentForm) net->answerConsentForm(i == 0);

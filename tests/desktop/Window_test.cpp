@@ -126,6 +126,27 @@ TEST_F(WindowedGame, InjectedKeysWalkThePlayerForward) {
   EXPECT_TRUE(fs::exists(png));
 }
 
+// The consent form covers the level-select screen and holds the game: Esc
+// dismisses it without consent (it comes back while consent is required),
+// Enter on its first button gives consent, and it stays away.
+TEST_F(WindowedGame, TheConsentFormIsAnsweredWithTheKeyboard) {
+  if (!onPath("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+  std::string log = (dir / "game.log").string();
+  std::string inner = game("--window 640x360 --seconds 6 --scene LevelSelect --ads consent=2,form=1,delay=0.2", false) +
+                      " >" + log + " 2>&1 & pid=$!; until grep -q \"Desktop: playing\" " + log +
+                      " || ! kill -0 $pid 2>/dev/null; do sleep 0.1; done; "
+                      "win=$(xdotool search --sync --name Lastlight | head -1); xdotool windowfocus --sync $win; "
+                      "sleep 1.5; xdotool key Escape; sleep 1.5; xdotool key Return; wait $pid; code=$?; cat " +
+                      log + "; exit $code";
+  ShellRun r = shell(xvfb(inner));
+  ASSERT_EQ(r.code, 0) << r.out;
+  size_t no = r.out.find("Ad network: the player answered the consent form: no consent");
+  ASSERT_NE(no, std::string::npos) << r.out;
+  size_t yes = r.out.find("Ad network: the player answered the consent form: consent", no);
+  ASSERT_NE(yes, std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Ad network: the player answered", yes + 1), std::string::npos) << r.out;
+}
+
 TEST_F(WindowedGame, TheGameHoldsWhileItsWindowIsInTheBackground) {
   if (!onPath("xdotool")) GTEST_SKIP() << "xdotool is not installed";
   std::string log = (dir / "game.log").string();

@@ -307,12 +307,15 @@ void AdNetwork::closeScreen(bool finished) {
 
 void AdNetwork::closeFullScreen() {
   if (screen_ == Screen::None) return;
+  static const char* const names[] = {"", "interstitial", "rewarded advert", "consent form", "privacy-options form"};
+  log::info("Ad network: the player closed the {}", names[int(screen_)]);
   // An advert closed before its end gives no reward.
   closeScreen(shownFor() >= screenLength_);
 }
 
 void AdNetwork::answerConsentForm(bool consent) {
   if (screen_ != Screen::ConsentForm) return;
+  log::info("Ad network: the player answered the consent form: {}", consent ? "consent" : "no consent");
   ++formDismissals_;
   if (consent && formDismissals_ >= settings.consentAfter) settings.consentStatus = 3;
   closeScreen(true);
