@@ -389,6 +389,7 @@ int runDesktop(eng::Runtime& rt, const Options& options) {
       const eng::Locale* selected = loc ? loc->selectedLocale() : nullptr;
       imgui.text().setLanguage(selected ? selected->code : std::string(), selected && selected->rightToLeft);
     }
+    ui.setSubtitlesShown(settings.enabled("subtitles"));
     ui.draw(rt, imgui.text(), w, h);
     hud.draw(rt, imgui.text(), w, h, focusPause.paused());
     adScreen.draw(rt, imgui.text(), w, h);

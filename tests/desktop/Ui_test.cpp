@@ -14,6 +14,7 @@
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/Subtitle.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/imgui/FontSet.h"
 #include "platform/ui/imgui/TextPainter.h"
@@ -112,6 +113,36 @@ TEST_F(ImGuiFrame, InactiveElementsAreNeitherDrawnNorPressed) {
   imgui::UiDrawStats s = ui.draw(rt(), painter, 960, 540);
   EXPECT_EQ(s.buttons, 0);
   EXPECT_EQ(s.texts, 1);
+}
+
+// A subtitle sits at the bottom centre of the window whatever its own
+// rectangle says, on a band darker than the line; the player's setting
+// hides it from view only.
+TEST_F(ImGuiFrame, SubtitlesSitBottomCentreOnADarkBandUnlessSwitchedOff) {
+  SceneObject* line = create("Line", canvas);
+  auto* rect = line->addComponent<RectTransform>();
+  rect->anchoredPosition = {-700, 400, 0};  // top left: ignored
+  line->addComponent<Text>()->text = "The gate opens at dusk.";
+  line->addComponent<Subtitle>();
+  frame(960, 540);
+  ImDrawList* dl = ImGui::GetBackgroundDrawList();
+  ASSERT_GT(dl->VtxBuffer.Size, 0);
+  float lo = 1e9f, hi = -1e9f, top = 1e9f;
+  bool dark = false;
+  for (auto& v : dl->VtxBuffer) {
+    lo = std::min(lo, v.pos.x);
+    hi = std::max(hi, v.pos.x);
+    top = std::min(top, v.pos.y);
+    if ((v.col & 0xffffff) == 0 && (v.col >> 24) > 100) dark = true;
+  }
+  EXPECT_NEAR((lo + hi) / 2, 480, 3) << "centred";
+  EXPECT_GT(top, 540 * 0.7f) << "in the bottom of the window";
+  EXPECT_TRUE(dark) << "on a dark band";
+
+  ui.setSubtitlesShown(false);
+  frame(960, 540);
+  EXPECT_EQ(ImGui::GetBackgroundDrawList()->VtxBuffer.Size, 0);
+  EXPECT_TRUE(line->activeSelf());
 }
 
 // Glyph quads of the last text drawn into the background list: their

@@ -147,8 +147,10 @@ void UiDraw::drawCanvas(Canvas& canvas, TextPainter& painter, ImDrawList& dl, in
         rtl = t->isRightToLeftText;
         font = t->font.get();
       }
-      drawSubtitle(dl, painter, *sub, font, rtl, width, height, subtitles_++);
-      stats.texts++;
+      if (subtitlesShown_) {
+        drawSubtitle(dl, painter, *sub, font, rtl, width, height, subtitles_++);
+        stats.texts++;
+      }
       for (SceneObject* child : o.children()) visit(*child);
       return;
     }

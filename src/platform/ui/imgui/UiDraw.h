@@ -39,6 +39,9 @@ class UiDraw {
   // last frame is selected and clicked; elsewhere the selection clears.
   // True when a button took it.
   bool pointerPress(Runtime& rt, float x, float y);
+  // Subtitles off (the player's setting): their lines are not drawn; the
+  // objects that hold them still show and hide as the scene says.
+  void setSubtitlesShown(bool shown) { subtitlesShown_ = shown; }
   // A menu is open: the event system has a selection to navigate.
   static bool menuOpen(Runtime& rt);
   // Pad or arrow-key navigation and confirm, when a menu has a selection.
@@ -46,6 +49,7 @@ class UiDraw {
 
  private:
   int subtitles_ = 0;  // drawn this frame, stacked upwards
+  bool subtitlesShown_ = true;
   struct Hit {
     Ref<SceneObject> object;
     float x0, y0, x1, y1;  // window pixels
