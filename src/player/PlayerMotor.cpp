@@ -191,14 +191,20 @@ void PlayerMotor::update() {
       climbing = false;
     } else if (!climbing) {
       // Only a ladder ahead that goes on up from here (not the top of one
-      // the player just stepped off).
+      // the player just stepped off), and faced: a ladder's forward points
+      // into its wall, the way its climber looks, so walking past one
+      // sideways does not take it.
       bool ahead = false;
       Vec3 f = feetPosition();
       for (auto& l : ladders_) {
         Bounds b = l->bounds();
         Vec3 to = b.center() - f;
         to.y = 0;
-        if (b.max.y > f.y + midPos && (to.sqrMagnitude() < 1e-6f || Vec3::dot(to, wallForward()) > 0)) ahead = true;
+        Vec3 face = l->object().forward();
+        face.y = 0;
+        bool facing = face.sqrMagnitude() < 1e-6f || Vec3::dot(face.normalized(), wallForward()) > 0.5f;
+        if (b.max.y > f.y + midPos && facing && (to.sqrMagnitude() < 1e-6f || Vec3::dot(to, wallForward()) > 0))
+          ahead = true;
       }
       bool regrab = now >= ladderReleaseTime_ + ladderRegrabDelay;
       bool fallingOnto = !grounded && !ladderReleasedInAir_;

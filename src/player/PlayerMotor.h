@@ -9,7 +9,8 @@
 //   [mantle]    climbing onto a ledge in front (from a jump, out of water,
 //               off the top of a ladder)
 //   [water]     swimming in "Water" trigger volumes, breath and drowning
-//   [ladder]    climbing in "Ladder" trigger volumes
+//   [ladder]    climbing in "Ladder" trigger volumes (faced: the volume's
+//               forward points into the wall, the way the climber looks)
 //   [sound]     footsteps by surface, jump and landing, breathing
 //   [lean]      moving the lean object and its collider, kept out of walls
 //   [carry]     holding a physics object in front of the view and dropping it

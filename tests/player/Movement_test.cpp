@@ -279,6 +279,18 @@ TEST_F(Ladder, ClimbingToTheTopStepsOffOntoThePlatform) {
   EXPECT_GT(feet().z, 1.2f) << "standing on the platform";
 }
 
+TEST_F(Ladder, WalkingPastItSidewaysDoesNotTakeIt) {
+  rig.motor->Teleport({-1.5f, 0, 0.55f}, 90);
+  rig.script->setAxis(InputAxis::MoveY, now(), 1.0, 1);
+  bool climbed = false;
+  while (now() < rig.script->endTime()) {
+    step();
+    climbed |= rig.motor->climbing;
+  }
+  EXPECT_FALSE(climbed);
+  EXPECT_GT(feet().x, 1.0f) << "walked on past it";
+}
+
 TEST_F(Ladder, AfterJumpingOffItCanBeTakenAgain) {
   rig.motor->Teleport({0, 0, 0.3f}, 0);
   rig.script->setAxis(InputAxis::MoveY, now(), 0.5, 1);
