@@ -68,16 +68,20 @@ void drawSubtitle(ImDrawList& dl, TextPainter& painter, const Subtitle& sub, con
   float pad = px * 0.45f, gap = name.empty() ? 0 : px * 0.15f;
   float boxW = std::max(lineSize.x, nameSize.x) + 2 * pad;
   float boxH = lineSize.y + nameSize.y + gap + 2 * pad;
-  float bottom = float(height) * 0.94f - float(stackIndex) * (boxH + px * 0.3f);
+  // Above the bottom HUD line, so the two never overlap.
+  float bottom = float(height) * 0.88f - float(stackIndex) * (boxH + px * 0.3f);
   ImVec2 tl((float(width) - boxW) * 0.5f, bottom - boxH), br((float(width) + boxW) * 0.5f, bottom);
   dl.AddRectFilled(tl, br, IM_COL32(0, 0, 0, 165), px * 0.3f);
+  const float cx = float(width) * 0.5f;
   float y = tl.y + pad;
   if (!name.empty()) {
-    painter.draw(dl, name, ImVec2(tl.x + pad, y), ImVec2(br.x - pad, y + nameSize.y), namePaint);
+    painter.draw(dl, name, ImVec2(cx - wrap * 0.5f, y), ImVec2(cx + wrap * 0.5f, y + nameSize.y), namePaint);
     y += nameSize.y + gap;
   }
-  // Each wrapped row centred on its own.
-  if (!line.empty()) painter.draw(dl, line, ImVec2(tl.x + pad, y), ImVec2(br.x - pad, y + lineSize.y), linePaint);
+  // Drawn in a box as wide as the one it was measured in, so it wraps the
+  // same; each row is centred on its own.
+  if (!line.empty())
+    painter.draw(dl, line, ImVec2(cx - wrap * 0.5f, y), ImVec2(cx + wrap * 0.5f, y + lineSize.y), linePaint);
 }
 }  // namespace
 
