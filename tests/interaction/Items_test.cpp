@@ -220,3 +220,23 @@ TEST(Indicator, WithoutAPlayerItDoesNothing) {
   f.step(3);
   EXPECT_FALSE(sprite->enabled());  // the billboard hid it on creation; nothing changed since
 }
+
+TEST(BillboardIndicator, ShowsNearThePlayerWithTheRadiusItWasCreatedWith) {
+  eng::test::SceneFixture f;
+  game::test::PlayerRig rig = game::test::buildRig(f.rt());
+  f.step();
+  SceneObject* marker = f.create("Marker");
+  marker->setPosition(rig.player->position() + Vec3{0, 0, 4});
+  auto* sprite = marker->addComponent<Renderer>();
+  auto* b = marker->addComponent<BillboardIndicator>();
+  EXPECT_FALSE(sprite->enabled());  // hidden from creation
+  f.step();
+  EXPECT_TRUE(b->visible());
+  EXPECT_TRUE(sprite->enabled());
+  b->minDistance = 1;  // read once, on creation: no effect
+  f.step();
+  EXPECT_TRUE(b->visible());
+  marker->setPosition(rig.player->position() + Vec3{0, 0, 5.01f});
+  f.step();
+  EXPECT_FALSE(sprite->enabled());
+}
