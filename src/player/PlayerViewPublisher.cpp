@@ -30,8 +30,16 @@ void PlayerViewPublisher::link() {
   const bool complete = playerObj && motor && weapons && fpsPlayer && effects;
   if (complete || linkedFrame_ == runtime_.frame()) return;
   linkedFrame_ = runtime_.frame();
+  // A level without some role (no weapons, say) would search every frame:
+  // search again only when components were made or the camera changed.
+  Camera* cam = Camera::main(runtime_);
+  const uint64_t made = runtime_.componentsMade();
+  const uint64_t lost = uint64_t(!playerObj) + !motor + !weapons + !fpsPlayer + !effects;
+  if (made == linkedComponents_ && cam == linkedCamera_ && lost == linkedMissing_) return;
+  linkedComponents_ = made;
+  linkedCamera_ = cam;
   CameraControl* cc = nullptr;
-  if (auto* cam = Camera::main(runtime_)) cc = cam->object().getComponent<CameraControl>();
+  if (cam) cc = cam->object().getComponent<CameraControl>();
   if (!playerObj && cc) playerObj = cc->playerObj;
   if (SceneObject* p = playerObj.get()) {
     if (!motor) motor = p->getComponent<PlayerMotor>();
@@ -39,6 +47,7 @@ void PlayerViewPublisher::link() {
   }
   if (!weapons && cc && cc->weaponObj) weapons = cc->weaponObj->getComponentInChildren<PlayerWeapons>(true);
   if (!effects) effects = runtime_.findObjectOfType<WeaponEffects>(true);
+  linkedMissing_ = uint64_t(!playerObj) + !motor + !weapons + !fpsPlayer + !effects;
 }
 
 PlayerView PlayerViewPublisher::view() {

@@ -3,6 +3,8 @@
 // PlayerViewService from the player's roles (motor, weapons, FPSPlayer,
 // the impact effects). It finds them through the main camera's
 // CameraControl, as the rest of the framework does, unless they were given.
+#include <cstdint>
+
 #include "ai/PlayerView.h"
 #include "platform/scene/Handle.h"
 
@@ -46,6 +48,9 @@ class PlayerViewPublisher : public PlayerViewService {
   void link();
   eng::Runtime& runtime_;
   int linkedFrame_ = -1;
+  uint64_t linkedComponents_ = ~uint64_t(0);
+  const void* linkedCamera_ = nullptr;
+  uint64_t linkedMissing_ = ~uint64_t(0);
 };
 
 }  // namespace game

@@ -52,7 +52,16 @@ struct ShapeParams {
   bool isTrigger = false;
   size_t meshVertices = 0, meshIndices = 0;
   const void* meshData = nullptr;
-  bool operator==(const ShapeParams& o) const;
+  // Fields exactly (any change must be built); the scale within rounding,
+  // as a turning parent recomputes it a hair differently every frame.
+  // Inline: every step compares every collider.
+  bool operator==(const ShapeParams& o) const {
+    auto same = [](Vec3 a, Vec3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
+    return local.kind == o.local.kind && same(local.halfExtents, o.local.halfExtents) &&
+           local.radius == o.local.radius && local.halfHeight == o.local.halfHeight && local.axis == o.local.axis &&
+           same(center, o.center) && isTrigger == o.isTrigger && meshVertices == o.meshVertices &&
+           meshIndices == o.meshIndices && meshData == o.meshData && scale == o.scale;
+  }
 };
 
 struct MeshData {
@@ -219,6 +228,7 @@ struct PhysicsWorldImpl {
   void untrack(const SceneObject* o, ColliderEntry* e, BodyEntry* b);
   void syncCollider(ColliderEntry& e, bool fields = true);
   void syncBody(BodyEntry& b);
+  bool stepping = false;  // inside step()'s own sync
   btTransform objectTransform(const SceneObject& o) const;
   btTransform shapeTransform(const ColliderEntry& e) const;
 

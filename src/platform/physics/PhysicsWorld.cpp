@@ -44,16 +44,6 @@ bool nearlyEqual(const btTransform& a, const btTransform& b) {
 bool ColliderEntry::moves() const { return isController || body != nullptr; }
 bool ColliderEntry::dynamic() const { return inCompound && body && !body->kinematic; }
 
-// Fields exactly (any change must be built); the scale within rounding, as
-// a turning parent recomputes it a hair differently every frame.
-bool ShapeParams::operator==(const ShapeParams& o) const {
-  auto same = [](Vec3 a, Vec3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
-  return local.kind == o.local.kind && same(local.halfExtents, o.local.halfExtents) && local.radius == o.local.radius &&
-         local.halfHeight == o.local.halfHeight && local.axis == o.local.axis && same(center, o.center) &&
-         scale == o.scale && isTrigger == o.isTrigger && meshVertices == o.meshVertices &&
-         meshIndices == o.meshIndices && meshData == o.meshData;
-}
-
 bool PhysicsWorldImpl::pairAllowed(const ColliderEntry& a, const ColliderEntry& b) {
   if (&a == &b || a.world != b.world) return false;
   if (a.body && a.body == b.body) return false;
@@ -133,6 +123,10 @@ bool PhysicsWorldImpl::Filter::needBroadphaseCollision(btBroadphaseProxy* p0, bt
 PhysicsWorldImpl::PhysicsWorldImpl(PhysicsWorld& o) : owner(o), runtime(o.runtime()) {
   for (auto& m : layerMasks) m = kAllLayers;
   broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
+  // Moving proxies get boxes stretched half their size ahead of their
+  // motion, so walkers re-enter the tree every several frames, not every
+  // other one (each re-entry searches both trees for new pairs).
+  broadphase.setVelocityPrediction(1);
   dispatcher.setNearCallback(&nearCallback);
   gCompoundChildShapePairCallback = &childShapesMeet;
   gCompoundCompoundChildShapePairCallback = &childShapesMeet;
@@ -784,7 +778,9 @@ void PhysicsWorldImpl::syncBody(BodyEntry& b) {
       rb.setInterpolationWorldTransform(t);
       rb.activate(true);
     }
-    world.updateSingleAabb(&rb);
+    // A step brings the boxes of awake bodies (all that moved) up to date
+    // itself, right before it looks for pairs.
+    if (!stepping) world.updateSingleAabb(&rb);
   }
 }
 
@@ -814,6 +810,8 @@ void PhysicsWorldImpl::syncCollider(ColliderEntry& e, bool fields) {
   e.ws = c.worldShape();
   if (e.inCompound) {
     BodyEntry& b = *e.body;
+    // On the body's own object the collider's place in it is its fields'.
+    if (e.object == b.object) return;
     btTransform local2 = objectTransform(*b.object).inverse() * shapeTransform(e);
     if (nearlyEqual(local2, e.local)) return;
     e.local = local2;
@@ -847,7 +845,9 @@ void PhysicsWorld::fixedStep(float dt) { impl_->step(dt); }
 
 void PhysicsWorldImpl::step(float dt) {
   if (!(dt > 0)) return;
+  stepping = true;
   fullSync();
+  stepping = false;
   for (auto* b : bodies) {
     btRigidBody& rb = *b->rb;
     if (b->hasMovePosition || b->hasMoveRotation) {

@@ -15,12 +15,23 @@ ENG_COMPONENT(Camera) {
       .field("depth", &Camera::depth, "draw order");
 }
 
+// Asked many times a frame, and a scan of every object: the answer is kept
+// until the scene changes.
 Camera* Camera::main(const Runtime& runtime) {
-  for (auto* o : runtime.allObjects())
-    if (o->activeInHierarchy() && !o->destroyed() && o->compareTag("MainCamera"))
-      for (auto* c : o->getComponents<Camera>())
-        if (c->enabled()) return c;
-  return nullptr;
+  Runtime::KeptLookup& kept = runtime.mainCameraLookup();
+  if (kept.epoch == runtime.sceneEpoch()) return static_cast<Camera*>(kept.found);
+  Camera* found = nullptr;
+  for (auto* o : runtime.allObjects()) {
+    if (!o->activeInHierarchy() || o->destroyed() || !o->compareTag("MainCamera")) continue;
+    for (auto* c : o->getComponents<Camera>())
+      if (c->enabled()) {
+        found = c;
+        break;
+      }
+    if (found) break;
+  }
+  kept = {runtime.sceneEpoch(), found};
+  return found;
 }
 
 Vec3 Camera::viewportDirection(float vx, float vy, float aspect) const {

@@ -30,6 +30,7 @@ Runtime::~Runtime() {
 SceneObject* Runtime::newObject(std::string name, SceneObject* parent) {
   auto o = std::unique_ptr<SceneObject>(new SceneObject(*this, std::move(name)));
   SceneObject* raw = o.get();
+  touchScene();
   owned_.push_back(std::move(o));
   objects_.push_back(raw);
   if (parent) {
@@ -96,6 +97,7 @@ void Runtime::refreshActivation(SceneObject* o) {
   bool parentActive = o->parent_ ? o->parent_->activeInHierarchy_ : true;
   bool should = parentActive && o->activeSelf_ && !o->destroyRequested_;
   if (should == o->activeInHierarchy_) return;
+  touchScene();
   if (!should) {
     deactivate(o);
     return;
@@ -109,6 +111,7 @@ void Runtime::activateBatch(const std::vector<SceneObject*>& roots) {
     bool parentActive = r->parent_ ? r->parent_->activeInHierarchy_ : true;
     if (parentActive && !r->activeInHierarchy_) collectBecomingActive(r, objs);
   }
+  if (!objs.empty()) touchScene();
   std::vector<Ref<SceneComponent>> comps;
   for (auto* ob : objs) {
     ob->activeInHierarchy_ = true;
@@ -153,6 +156,7 @@ static void collectActive(SceneObject* o, std::vector<SceneObject*>& out) {
 void Runtime::deactivate(SceneObject* o) {
   std::vector<SceneObject*> objs;
   collectActive(o, objs);
+  touchScene();
   std::vector<Ref<SceneComponent>> comps;
   for (auto* ob : objs) {
     ob->activeInHierarchy_ = false;
@@ -170,6 +174,7 @@ void Runtime::deactivate(SceneObject* o) {
 void Runtime::activateComponent(SceneComponent* c) {
   Ref<SceneComponent> r(c);
   c->activeInHierarchy_ = true;
+  touchScene();
   awaken(c);
   if (r) notifyEnabled(c);
 }
@@ -312,6 +317,7 @@ void Runtime::endOfFrame() {
 void Runtime::destroy(SceneObject* o) {
   if (!o || o->destroyRequested_) return;
   o->destroyRequested_ = true;
+  touchScene();
   pendingDestroyObjects_.emplace_back(o);
 }
 
@@ -324,6 +330,7 @@ void Runtime::destroy(SceneObject* o, float delaySeconds) {
 void Runtime::destroy(SceneComponent* c) {
   if (!c || c->destroyRequested_) return;
   c->destroyRequested_ = true;
+  touchScene();
   pendingDestroyComponents_.emplace_back(c);
 }
 
@@ -357,6 +364,7 @@ static void collectSubtree(SceneObject* o, std::vector<SceneObject*>& out) {
 }
 
 void Runtime::destroyNow(SceneObject* o) {
+  touchScene();
   std::vector<SceneObject*> subtree;
   collectSubtree(o, subtree);
   if (o->activeInHierarchy_) deactivate(o);

@@ -197,6 +197,20 @@ class Runtime {
   void notifyDisabled(SceneComponent* c);
   uint64_t nextObjectSeq() { return ++objectSeq_; }
   uint64_t nextComponentSeq() { return ++componentSeq_; }
+  // How many components were ever made: a search for a component that
+  // found nothing need not run again until this moves.
+  uint64_t componentsMade() const { return componentSeq_; }
+  // Moves whenever objects or components come, go, switch on or off or
+  // change tag: answers to "which object is ..." questions can be kept
+  // until it moves.
+  uint64_t sceneEpoch() const { return sceneEpoch_; }
+  void touchScene() { ++sceneEpoch_; }
+  // One such answer, kept by the runtime it belongs to (Camera::main's).
+  struct KeptLookup {
+    uint64_t epoch = 0;
+    SceneComponent* found = nullptr;
+  };
+  KeptLookup& mainCameraLookup() const { return mainCameraLookup_; }
 
  private:
   struct PhaseList {
@@ -251,6 +265,8 @@ class Runtime {
   double fixedAccumulator_ = 0;
   double fixedTime_ = 0;
   uint64_t objectSeq_ = 0, componentSeq_ = 0;
+  uint64_t sceneEpoch_ = 1;
+  mutable KeptLookup mainCameraLookup_;
   bool inFrame_ = false;
   bool framesHeld_ = false;
   bool needsCompaction_ = false;

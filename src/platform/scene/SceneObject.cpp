@@ -207,8 +207,14 @@ SceneComponent* SceneObject::addComponent(std::string_view typeName) {
   return addComponentOfType(*t, t->create());
 }
 
+void SceneObject::setTag(std::string t) {
+  tag_ = std::move(t);
+  runtime_->touchScene();
+}
+
 SceneComponent* SceneObject::addComponentOfType(const TypeInfo& type, std::unique_ptr<SceneComponent> c) {
   SceneComponent* raw = c.get();
+  runtime_->touchScene();
   raw->object_ = this;
   raw->type_ = &type;
   raw->creationSeq_ = runtime_->nextComponentSeq();
