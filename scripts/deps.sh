@@ -8,7 +8,7 @@ packages=(
   libsqlite3-dev nlohmann-json3-dev
   libbullet-dev librecast-dev
   libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri libimgui-dev libstb-dev
-  libopenal-dev libsndfile1-dev espeak-ng
+  libopenal-dev libsndfile1-dev espeak-ng libtinygltf-dev
   libharfbuzz-dev libfribidi-dev libfreetype-dev pango1.0-tools
   xvfb xauth xdotool
   fonts-dejavu-core fonts-noto-core fonts-noto-cjk

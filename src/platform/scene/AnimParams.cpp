@@ -70,6 +70,8 @@ void AnimParams::SetLayerWeight(int layer, float weight) {
   if (layerWeights_.empty()) layerWeights_.push_back(1.0f);  // the base layer plays fully
   if (int(layerWeights_.size()) <= layer) layerWeights_.resize(size_t(layer) + 1, 0.0f);
   layerWeights_[size_t(layer)] = weight;
+  if (layerSet_.size() <= size_t(layer)) layerSet_.resize(size_t(layer) + 1, false);
+  layerSet_[size_t(layer)] = true;
 }
 float AnimParams::GetLayerWeight(int layer) const {
   if (layer >= 0 && layer < int(layerWeights_.size())) return layerWeights_[size_t(layer)];

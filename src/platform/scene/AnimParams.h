@@ -45,6 +45,10 @@ class AnimParams : public SceneComponent {
 
   void SetLayerWeight(int layer, float weight);
   float GetLayerWeight(int layer) const;  // 0 for layers never set (1 for layer 0)
+  // The game set this layer's weight (else the state machine's own holds).
+  bool hasLayerWeight(int layer) const {
+    return layer >= 0 && size_t(layer) < layerSet_.size() && layerSet_[size_t(layer)];
+  }
 
   // Swaps the state machine asset; the parameters keep their values.
   void setController(std::string_view name);
@@ -63,6 +67,7 @@ class AnimParams : public SceneComponent {
   const Param* find(std::string_view name) const;
   std::vector<Param> params_;
   std::vector<float> layerWeights_;
+  std::vector<bool> layerSet_;
   int controllerChanges_ = 0;
 };
 
