@@ -259,6 +259,12 @@ int runDesktop(eng::Runtime& rt, const Options& options) {
   auto& settings = game::GameSettings::of(rt);
 
   eng::gl::SceneDraw scene;
+  {
+    // The quality settings' fixed-DPI scale draws fewer pixels on dense
+    // screens; SDL reports nothing on some displays, and then none applies.
+    float ddpi = 0;
+    if (SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(win.window), &ddpi, nullptr, nullptr) == 0) scene.screenDpi = ddpi;
+  }
   eng::imgui::UiDraw ui;
   DesktopHud hud;
   DesktopAds adScreen;

@@ -1,6 +1,9 @@
 #include "player/PlayerCharacter.h"
 
+#include "platform/animation/SkinnedModel.h"
+#include "platform/scene/AnimParams.h"
 #include "platform/scene/Camera.h"
+#include "platform/scene/SceneObject.h"
 #include "platform/scene/Reflection.h"
 #include "platform/scene/Runtime.h"
 #include "player/CameraControl.h"
@@ -33,7 +36,39 @@ void PlayerCharacter::start() {
     }
 }
 
-void PlayerCharacter::CallHitReaction() { ++hitReactions; }
+void PlayerCharacter::update() {
+  if (!body_) body_ = object().getComponentInChildren<SkinnedModel>(true);
+  if (!anim_) anim_ = object().getComponentInChildren<AnimParams>(true);
+  auto* cam = Camera::main(runtime());
+  auto* cc = cam ? cam->object().getComponent<CameraControl>() : nullptr;
+  PlayerMotor* m = nullptr;
+  if (cc)
+    if (auto* p = cc->playerObj.get()) m = p->getComponent<PlayerMotor>();
+  if (!m) return;
+  Vec3 fwd = cam->object().forward();
+  fwd.y = 0;
+  Quat facing = fwd.sqrMagnitude() > 1e-6f ? Quat::lookRotation(fwd.normalized()) : object().rotation();
+  object().setPositionAndRotation(m->feetPosition(), facing);
+  if (SkinnedModel* b = body_.get())
+    b->shadowCasting = cc->thirdPersonView() ? ShadowCasting::On : ShadowCasting::ShadowsOnly;
+  if (AnimParams* a = anim_.get()) {
+    Vec3 v = m->velocity;
+    v.y = 0;
+    float speed = v.magnitude();
+    a->SetFloat("Speed", speed, 0.1f, time().deltaTime());
+    a->SetInteger("AnimState", speed < 0.3f ? 0 : (m->sprintActive || speed > 4.5f) ? 2 : 1);
+    a->SetBool("Crouch", m->crouched);
+    a->SetBool("Prone", m->prone);
+    a->SetBool("Climb", m->climbing);
+    a->SetBool("Swim", m->swimming);
+    a->SetBool("Jump", !m->grounded && !m->climbing && !m->swimming);
+  }
+}
+
+void PlayerCharacter::CallHitReaction() {
+  ++hitReactions;
+  if (AnimParams* a = anim_.get()) a->SetTrigger("HitReact");
+}
 void PlayerCharacter::CallPickUp() { ++pickUps; }
 
 void PlayerCharacter::SelectCurrentWeapon() {

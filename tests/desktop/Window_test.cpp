@@ -98,10 +98,15 @@ TEST_F(WindowedGame, TheScreenshotIsARealFrameOfTheArena) {
 
   // The camera looks at the crate stack straight ahead, over the floor.
   auto crate = patch(img, 0.5f, 0.53f), floor = patch(img, 0.5f, 0.86f);
-  EXPECT_GT(crate[0], crate[2] + 25) << "wood brown at the centre: " << crate[0] << "," << crate[1] << "," << crate[2];
+  EXPECT_GT(crate[0], crate[2] * 3 / 2 + 5) << "wood brown at the centre: " << crate[0] << "," << crate[1] << ","
+                                           << crate[2];
   EXPECT_GT(crate[0], crate[1]);
   EXPECT_GE(floor[1] + 6, floor[0]) << "grey-green floor below: " << floor[0] << "," << floor[1] << "," << floor[2];
   EXPECT_GT(floor[0] + floor[1] + floor[2], 120) << "the floor is lit";
+  // Above the walls, the night sky: blue, darkening from the horizon up.
+  auto zenith = patch(img, 0.3f, 0.12f), horizon = patch(img, 0.3f, 0.38f);
+  EXPECT_GT(zenith[2], zenith[0] + 10) << "a blue sky, not the void: " << zenith[0] << "," << zenith[1] << "," << zenith[2];
+  EXPECT_GT(horizon[0] + horizon[1] + horizon[2], zenith[0] + zenith[1] + zenith[2] + 20) << "a gradient";
   EXPECT_FALSE(fs::exists(png + ".part"));
 }
 

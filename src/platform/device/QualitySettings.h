@@ -25,6 +25,7 @@ struct QualityLevel {
   int textureMipmapLimit = 0;  // 0 full resolution, 1 half, 2 quarter
   float lodBias = 1;           // > 1 keeps detailed models further away
   bool softParticles = false;
+  int shadowResolution = 1024;  // texels across the sun's shadow map [256..4096]; spot maps get half
 };
 
 class QualitySettings : public RuntimeModule {

@@ -12,7 +12,8 @@ ENG_COMPONENT(Renderer) {
       .field("triangles", &Renderer::triangles, "triangles mesh: three vertex indices per triangle")
       .field("shader", &Renderer::shader, "shader name of the shared material; empty: no material")
       .field("color", &Renderer::color, "the shared material's _Color")
-      .field("mainTextureScale", &Renderer::mainTextureScale, "texture tiling (x, y; z unused)")
+      .field("texture", &Renderer::texture, "texture asset name of the shared material; empty: plain colour")
+      .field("mainTextureScale", &Renderer::mainTextureScale, "texture repeats per metre (x, y; z unused)")
       .field("visible", &Renderer::visible, "shown")
       .field("shadowCasting", &Renderer::shadowCasting, "off, on or shadowsOnly")
       .field("receiveShadows", &Renderer::receiveShadows);
@@ -42,6 +43,7 @@ Material* Renderer::sharedMaterial() {
       shared_->name = object().name();
       shared_->setColor(color);
       shared_->mainTextureScale = {mainTextureScale.x, mainTextureScale.y};
+      shared_->mainTexture = texture;
     }
   }
   return shared_.get();

@@ -9,6 +9,7 @@
 // leaves the others that share the material alone. A renderer whose `shader`
 // field is empty has no material and draws nothing.
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/math/Color4.h"
@@ -38,7 +39,8 @@ class Renderer : public SceneComponent {
   std::vector<int> triangles;                       // "triangles" mesh: three vertex indices per triangle
   Shader shader{"Standard"};                        // of the shared material; empty: no material
   Color4 color = Color4::white();                   // the shared material's "_Color"
-  Vec3 mainTextureScale{1, 1, 0};                   // tiling (x, y; z unused)
+  std::string texture;                              // the shared material's texture asset; empty: plain colour
+  Vec3 mainTextureScale{1, 1, 0};                   // repeats per metre of surface (x, y; z unused)
   bool visible = true;                              // shown; a hidden renderer is not drawn
   ShadowCasting shadowCasting = ShadowCasting::On;  // shadowsOnly: casts a shadow, is not seen
   bool receiveShadows = true;

@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "SceneFixture.h"
+#include "platform/device/QualitySettings.h"
 #include "platform/render/EyelidBlink.h"
 #include "platform/render/Light.h"
 #include "platform/render/Renderer.h"
+#include "platform/render/ShadowSettings.h"
 
 using namespace eng;
 
@@ -145,4 +147,56 @@ TEST_F(Render, TheBlinkIsCallableFromSceneEvents) {
   auto* b = cam->addComponent<EyelidBlink>();
   EXPECT_EQ(cam->sendMessage("Blink"), 1);
   EXPECT_TRUE(b->blinking());
+}
+
+TEST(ShadowChoice, EachQualityLevelChoosesItsShadowMapsAndReach) {
+  Runtime rt;
+  QualitySettings q(rt);
+  struct Case {
+    int level;
+    bool enabled;
+    int sun, spot, spots;
+    float distance;
+    bool soft;
+  } cases[] = {
+      {0, false, 0, 0, 0, 0, false},       // Very Low
+      {1, false, 0, 0, 0, 0, false},       // Low: distance set, shadows disabled
+      {2, true, 512, 256, 1, 20, false},   // Medium
+      {3, true, 1024, 512, 1, 30, false},  // High
+      {5, true, 4096, 2048, 2, 60, true},  // Ultra
+      {6, true, 1024, 512, 1, 25, false},  // SD, the standard tier
+      {7, true, 2048, 1024, 2, 40, true},  // HIGH
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(q.levels()[size_t(c.level)].name);
+    ShadowSettings s = shadowSettingsFor(q.levels()[size_t(c.level)]);
+    EXPECT_EQ(s.enabled, c.enabled);
+    EXPECT_EQ(s.sunResolution, c.sun);
+    EXPECT_EQ(s.spotResolution, c.spot);
+    EXPECT_EQ(s.maxSpotShadows, c.spots);
+    EXPECT_FLOAT_EQ(s.distance, c.distance);
+    EXPECT_EQ(s.allowSoft, c.soft);
+  }
+}
+
+TEST(ShadowChoice, LightsCastAsTheirModeAndTheLevelAllow) {
+  QualityLevel hardOnly{"H", 1, ShadowQuality::HardOnly, 30}, all{"A", 1, ShadowQuality::All, 30},
+      none{"N", 1, ShadowQuality::Disable, 30}, odd{"Odd", 1, ShadowQuality::All, 30};
+  odd.shadowResolution = 3000;  // not a power of two: the next one up
+  EXPECT_EQ(shadowSettingsFor(odd).sunResolution, 4096);
+  struct Case {
+    const QualityLevel* level;
+    LightShadows mode;
+    bool casts, soft;
+  } cases[] = {
+      {&all, LightShadows::None, false, false},  {&all, LightShadows::Hard, true, false},
+      {&all, LightShadows::Soft, true, true},    {&hardOnly, LightShadows::Soft, true, false},
+      {&none, LightShadows::Hard, false, false}, {&none, LightShadows::Soft, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.level->name + " " + std::to_string(int(c.mode)));
+    ShadowSettings s = shadowSettingsFor(*c.level);
+    EXPECT_EQ(castsShadow(s, c.mode), c.casts);
+    EXPECT_EQ(softShadow(s, c.mode), c.soft);
+  }
 }

@@ -18,6 +18,7 @@ GpuMesh MeshCache::upload(const MeshData& data) {
   m.doubleSided = data.doubleSided;
   m.boundsMin = data.boundsMin;
   m.boundsMax = data.boundsMax;
+  m.skinned = data.skinned;
   glGenVertexArrays(1, &m.vao);
   glGenBuffers(1, &m.vbo);
   glGenBuffers(1, &m.ibo);
@@ -34,6 +35,15 @@ GpuMesh MeshCache::upload(const MeshData& data) {
   glEnableVertexAttribArray(1);
   glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
                         reinterpret_cast<const void*>(offsetof(MeshVertex, normal)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                        reinterpret_cast<const void*>(offsetof(MeshVertex, uv)));
+  glEnableVertexAttribArray(3);
+  glVertexAttribIPointer(3, 4, GL_UNSIGNED_BYTE, sizeof(MeshVertex),
+                         reinterpret_cast<const void*>(offsetof(MeshVertex, joints)));
+  glEnableVertexAttribArray(4);
+  glVertexAttribPointer(4, 4, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                        reinterpret_cast<const void*>(offsetof(MeshVertex, weights)));
   glBindVertexArray(0);
   return m;
 }

@@ -14,6 +14,7 @@ struct GpuMesh {
   unsigned vao = 0, vbo = 0, ibo = 0;
   int indexCount = 0;
   bool doubleSided = false;
+  bool skinned = false;
   Vec3 boundsMin, boundsMax;
 };
 

@@ -20,9 +20,14 @@ namespace eng::gl {
 enum class Primitive { Box, Sphere, Capsule, Cylinder, Plane };
 const char* primitiveName(Primitive p);
 
+// Primitives leave uv, joints and weights at their defaults: they are
+// textured by box mapping in the shader and never skinned.
 struct MeshVertex {
   Vec3 position;
   Vec3 normal;
+  float uv[2] = {0, 0};
+  uint8_t joints[4] = {0, 0, 0, 0};  // skinned meshes: up to four bones
+  float weights[4] = {1, 0, 0, 0};
 };
 
 struct MeshData {
@@ -30,6 +35,7 @@ struct MeshData {
   std::vector<uint32_t> indices;  // three per triangle
   Vec3 boundsMin, boundsMax;
   bool doubleSided = false;  // winding unknown: drawn without culling
+  bool skinned = false;      // joints and weights are meaningful
 };
 
 MeshData makePrimitive(Primitive p);

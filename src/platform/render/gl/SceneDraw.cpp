@@ -3,13 +3,17 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/animation/AssetLibrary.h"
+#include "platform/animation/SkinnedModel.h"
 #include "platform/core/Log.h"
+#include "platform/device/QualitySettings.h"
 #include "platform/navigation/NavMeshWorld.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Light.h"
 #include "platform/render/Material.h"
 #include "platform/render/Renderer.h"
+#include "platform/render/Sky.h"
 #include "platform/scene/Camera.h"
 #include "platform/scene/Runtime.h"
 #include "platform/scene/SceneObject.h"
@@ -79,8 +83,99 @@ const MeshData& SceneDraw::meshOf(const Renderer& r, uint64_t& version) {
   return c.data;
 }
 
+FrameSettings SceneDraw::frameSettingsOf(Runtime& rt, float screenDpi) {
+  FrameSettings f;
+  if (Sky* sky = Sky::find(rt)) {
+    f.sky = true;
+    f.skyZenith = sky->zenithColor;
+    f.skyHorizon = sky->horizonColor;
+    f.skyGround = sky->groundColor;
+    f.sunSize = sky->sunSize;
+    float k = std::fmax(sky->ambientIntensity, 0.0f) * 0.6f;
+    f.ambientSky = Color4((sky->zenithColor.r + sky->horizonColor.r) * 0.5f * k,
+                          (sky->zenithColor.g + sky->horizonColor.g) * 0.5f * k,
+                          (sky->zenithColor.b + sky->horizonColor.b) * 0.5f * k, 1);
+    f.ambientGround = Color4(sky->groundColor.r * k, sky->groundColor.g * k, sky->groundColor.b * k, 1);
+    f.fog = sky->fog;
+    f.fogColor = sky->horizonColor;
+    f.clearColor = sky->horizonColor;
+    f.fogStart = std::fmax(sky->fogStart, 0.0f);
+    f.fogEnd = std::fmax(sky->fogEnd, f.fogStart + 0.1f);
+  }
+  QualitySettings& q = QualitySettings::of(rt);
+  f.shadows = shadowSettingsFor(q.current());
+  f.textureMipLimit = q.current().textureMipmapLimit;
+  f.renderScale = screenDpi > 0 ? q.renderScale(screenDpi) : 1.0f;
+  return f;
+}
+
+unsigned SceneDraw::textureOf(Runtime& rt, GlRenderer& gl, const std::string& name) {
+  if (name.empty()) return 0;
+  auto it = textures_.find(name);
+  if (it != textures_.end()) return it->second;
+  unsigned id = gl.texture(AssetLibrary::of(rt).texturePath(name));
+  textures_.emplace(name, id);
+  return id;
+}
+
+const MeshData& SceneDraw::modelMesh(const ModelMesh& m) {
+  auto [it, fresh] = modelMeshes_.try_emplace(&m);
+  if (fresh) {
+    MeshData& d = it->second;
+    d.vertices.reserve(m.vertices.size());
+    for (const ModelVertex& v : m.vertices) {
+      MeshVertex o;
+      o.position = v.position;
+      o.normal = v.normal;
+      o.uv[0] = v.uv[0];
+      o.uv[1] = v.uv[1];
+      for (int k = 0; k < 4; ++k) {
+        o.joints[k] = v.joints[k];
+        o.weights[k] = v.weights[k];
+      }
+      d.vertices.push_back(o);
+    }
+    d.indices = m.indices;
+    d.boundsMin = m.boundsMin;
+    d.boundsMax = m.boundsMax;
+    d.skinned = m.skinned;
+  }
+  return it->second;
+}
+
+void SceneDraw::drawModel(Runtime& rt, GlRenderer& gl, SkinnedModel& model, Vec3 eye, float lodBias, double) {
+  const ModelAsset* asset = model.asset();
+  if (!asset) return;
+  SceneObject& o = model.object();
+  // The lighter mesh beyond the LOD distance, where the model has one.
+  int lod = 0;
+  if (asset->hasLod(1) && Vec3::distance(o.position(), eye) > model.lodDistance * std::fmax(lodBias, 0.05f)) lod = 1;
+  bool boned = !asset->bones.empty();
+  if (boned) model.skinMatrices(skin_);
+  for (const ModelMesh& mesh : asset->meshes) {
+    if (mesh.lod != lod || mesh.indices.empty()) continue;
+    Surface s;
+    Color4 c = model.color;
+    if (mesh.material >= 0 && size_t(mesh.material) < asset->materials.size()) {
+      const ModelMaterial& mat = asset->materials[size_t(mesh.material)];
+      c = Color4(c.r * mat.baseColor.r, c.g * mat.baseColor.g, c.b * mat.baseColor.b, c.a * mat.baseColor.a);
+      s.texture = textureOf(rt, gl, mat.texture);
+      s.roughness = mat.roughness;
+    }
+    s.color = c;
+    s.visible = model.isVisible();
+    s.castShadows = model.castsShadows();
+    s.receiveShadows = model.receiveShadows;
+    const MeshData& data = modelMesh(mesh);
+    if (boned && mesh.skinned)
+      gl.drawSkinned(&mesh, 1, data, o.position(), o.rotation(), o.lossyScale(), skin_, s);
+    else
+      gl.drawMesh(&mesh, 1, data, o.position(), o.rotation(), o.lossyScale(), s);
+  }
+}
+
 SceneDrawStats SceneDraw::draw(Runtime& rt, GlRenderer& gl, int width, int height, double seconds,
-                               const FrameSettings& settings) {
+                               const FrameSettings* given) {
   SceneDrawStats stats;
   CameraView view = fallbackCamera();
   if (Camera* cam = Camera::main(rt)) {
@@ -95,6 +190,7 @@ SceneDrawStats SceneDraw::draw(Runtime& rt, GlRenderer& gl, int width, int heigh
     log::warning("Renderer: the scene has no main camera (an enabled Camera on an object tagged \"MainCamera\"); "
                  "showing it from a fixed view");
   }
+  FrameSettings settings = given ? *given : frameSettingsOf(rt, screenDpi);
   gl.beginFrame(width, height, view, settings);
 
   for (Light* l : rt.findObjectsOfType<Light>()) {
@@ -109,15 +205,27 @@ SceneDrawStats SceneDraw::draw(Runtime& rt, GlRenderer& gl, int width, int heigh
     r.intensity = l->intensity;
     r.range = l->range;
     r.spotAngle = l->spotAngle;
+    r.shadows = l->shadows;
+    r.shadowStrength = l->shadowStrength;
     gl.addLight(r);
     stats.lights++;
   }
 
   for (Renderer* r : rt.findObjectsOfType<Renderer>()) {
-    if (!r->isVisible() || !r->meshValid()) continue;
+    if (!r->isActiveAndEnabled() || !r->visible || !r->meshValid()) continue;
+    if (!r->isVisible() && !r->castsShadows()) continue;
     const Material* m = r->drawnMaterial();
     if (!m) continue;
     Surface s = surfaceOf(*m, seconds);
+    s.visible = r->isVisible();
+    s.castShadows = r->castsShadows();
+    s.receiveShadows = r->receiveShadows;
+    s.texture = textureOf(rt, gl, m->mainTexture);
+    s.boxMapped = true;
+    s.tiling[0] = m->mainTextureScale.x;
+    s.tiling[1] = m->mainTextureScale.y;
+    s.offset[0] = m->mainTextureOffset.x;
+    s.offset[1] = m->mainTextureOffset.y;
     SceneObject& o = r->object();
     if (r->mesh == MeshKind::Triangles) {
       uint64_t version = 0;
@@ -127,6 +235,12 @@ SceneDrawStats SceneDraw::draw(Runtime& rt, GlRenderer& gl, int width, int heigh
       gl.drawPrimitive(primitiveOf(r->mesh), o.position(), o.rotation(), o.lossyScale(), s);
     }
     stats.renderers++;
+  }
+  float lodBias = QualitySettings::of(rt).current().lodBias;
+  for (SkinnedModel* m : rt.findObjectsOfType<SkinnedModel>()) {
+    if (!m->isVisible() && !m->castsShadows()) continue;
+    drawModel(rt, gl, *m, view.position, lodBias, seconds);
+    stats.models++;
   }
   // Forget meshes of renderers that went away, now and then.
   if (meshes_.size() > 64 && rt.frame() % 600 == 0) {
