@@ -136,10 +136,16 @@ void main() {
     }
     albedo *= texture(uAlbedo, uv * uTexST.xy + uTexST.zw).rgb;
   }
+  // A map is only read where its light reaches the surface's front.
   float shade[3];
-  shade[0] = uShadowLight[0] >= 0 && uReceive != 0 ? shadowOf(uShadow0, 0, n) : 1.0;
-  shade[1] = uShadowLight[1] >= 0 && uReceive != 0 ? shadowOf(uShadow1, 1, n) : 1.0;
-  shade[2] = uShadowLight[2] >= 0 && uReceive != 0 ? shadowOf(uShadow2, 2, n) : 1.0;
+  shade[0] = 1.0;
+  shade[1] = 1.0;
+  shade[2] = 1.0;
+  if (uReceive != 0) {
+    if (uShadowLight[0] >= 0 && dot(n, uLightDir[uShadowLight[0]]) < 0.0) shade[0] = shadowOf(uShadow0, 0, n);
+    if (uShadowLight[1] >= 0 && dot(n, uLightPos[uShadowLight[1]] - vWorldPos) > 0.0) shade[1] = shadowOf(uShadow1, 1, n);
+    if (uShadowLight[2] >= 0 && dot(n, uLightPos[uShadowLight[2]] - vWorldPos) > 0.0) shade[2] = shadowOf(uShadow2, 2, n);
+  }
   vec3 v = normalize(uEye - vWorldPos);
   vec3 diffuse = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
   vec3 spec = vec3(0.0);
