@@ -45,10 +45,16 @@ void PlayerCharacter::update() {
   if (cc)
     if (auto* p = cc->playerObj.get()) m = p->getComponent<PlayerMotor>();
   if (!m) return;
-  Vec3 fwd = cam->object().forward();
-  fwd.y = 0;
-  Quat facing = fwd.sqrMagnitude() > 1e-6f ? Quat::lookRotation(fwd.normalized()) : object().rotation();
-  object().setPositionAndRotation(m->feetPosition(), facing);
+  // A body of its own stands on the player's feet facing the view; one
+  // that holds the player (the component on the player itself) is moved by
+  // the motor and must not be moved here.
+  SceneObject& me = object();
+  if (&m->object() != &me && !m->object().isChildOf(&me)) {
+    Vec3 fwd = cam->object().forward();
+    fwd.y = 0;
+    Quat facing = fwd.sqrMagnitude() > 1e-6f ? Quat::lookRotation(fwd.normalized()) : me.rotation();
+    me.setPositionAndRotation(m->feetPosition(), facing);
+  }
   if (SkinnedModel* b = body_.get())
     b->shadowCasting = cc->thirdPersonView() ? ShadowCasting::On : ShadowCasting::ShadowsOnly;
   if (AnimParams* a = anim_.get()) {
