@@ -11,6 +11,7 @@ packages=(
   libopenal-dev libsndfile1-dev espeak-ng libtinygltf-dev
   libharfbuzz-dev libfribidi-dev libfreetype-dev pango1.0-tools
   xvfb xauth xdotool
+  clang libclang-rt-14-dev
   fonts-dejavu-core fonts-noto-core fonts-noto-cjk
 )
 missing=()

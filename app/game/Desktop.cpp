@@ -219,12 +219,17 @@ class FocusPause {
 
 }  // namespace
 
+bool checkDesktopOptions(const Options& options, std::string& error) {
+  DesktopOptions d;
+  return parseDesktopOptions(options, d, error);
+}
+
 int runDesktop(eng::Runtime& rt, const Options& options) {
   DesktopOptions d;
   std::string error;
   if (!parseDesktopOptions(options, d, error)) {
-    std::fprintf(stderr, "game: %s\n", error.c_str());
-    return 1;
+    std::fprintf(stderr, "game: %s\n%s", error.c_str(), usage());
+    return kExitUsage;
   }
   Window win;
   if (!openWindow(win, d)) return kDesktopUnavailable;

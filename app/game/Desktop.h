@@ -1,6 +1,8 @@
 #pragma once
 // The windowed player: the same runtime as the headless run, shown in an
 // SDL2 window with OpenGL, Dear ImGui and OpenAL. See Desktop.cpp.
+#include <string>
+
 #include "Options.h"
 
 namespace eng {
@@ -20,8 +22,12 @@ constexpr int kDesktopUnavailable = -1;
 //   --fullscreen            fullscreen on the desktop's resolution
 //   --window WxH            window size in pixels (default 1280x720)
 //   --vsync 0|1             wait for the display (default 1)
-// Returns the exit code: 0, 1 on a bad option or a failed screenshot, or
+// Returns the exit code: 0, kExitUsage on a bad option, 1 on a failed screenshot, or
 // kDesktopUnavailable.
 int runDesktop(eng::Runtime& runtime, const Options& options);
+
+// Checks the options above without opening anything; false with the
+// message (naming the option) in `error`.
+bool checkDesktopOptions(const Options& options, std::string& error);
 
 }  // namespace app

@@ -32,8 +32,15 @@ std::string startupChoice(eng::Runtime& runtime, const eng::LocalizationService&
 bool installLocalization(eng::Runtime& runtime, const std::string& contentDir,
                          const std::vector<std::pair<std::string, std::string>>& options) {
   std::vector<eng::ContentError> errors;
-  auto service = eng::installLocalization(runtime, contentDir, {}, errors);
-  bool ok = errors.empty();
+  auto service = eng::loadLocalization(contentDir, errors);
+  for (auto& e : errors) eng::log::error(e.text());
+  return installLocalization(runtime, service, options) && errors.empty();
+}
+
+bool installLocalization(eng::Runtime& runtime, std::shared_ptr<eng::LocalizationService> service,
+                         const std::vector<std::pair<std::string, std::string>>& options) {
+  eng::installLocalization(runtime, service, {});
+  bool ok = true;
   std::string choice = startupChoice(runtime, *service);
   service->setStartupLocale(choice);
   if (!choice.empty()) service->selectLocale(choice);

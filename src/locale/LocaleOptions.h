@@ -7,12 +7,14 @@
 //                    selected as soon as the tables are ready, wins over the
 //                    stored choice, and is stored like a choice on the
 //                    settings screen.
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace eng {
 class Runtime;
+class LocalizationService;
 }
 
 namespace game {
@@ -25,6 +27,11 @@ namespace game {
 // had problems or the asked-for locale does not exist (both logged); the
 // game still runs, in the default language.
 bool installLocalization(eng::Runtime& runtime, const std::string& contentDir,
+                         const std::vector<std::pair<std::string, std::string>>& options);
+// The same with tables loaded (and found sound) beforehand
+// (eng::loadLocalization): the game binary refuses broken tables and an
+// unknown --locale before it builds anything.
+bool installLocalization(eng::Runtime& runtime, std::shared_ptr<eng::LocalizationService> tables,
                          const std::vector<std::pair<std::string, std::string>>& options);
 
 // Asks for a locale by code (letter case ignored): selected now when the

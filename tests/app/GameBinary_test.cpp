@@ -1,5 +1,6 @@
 // The game binary as a user runs it: exit codes and what it prints.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <array>
@@ -8,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Process.h"
 #include "SceneFixture.h"
@@ -152,8 +155,115 @@ TEST_F(GameBinary, BrokenSceneFilesExitWithCode2AndNameFileAndPath) {
   EXPECT_NE(unknown.out.find("unknown scene name \"NoSuchScene\""), std::string::npos) << unknown.out;
 }
 
-TEST_F(GameBinary, BadArgumentsExitWithCode1) {
-  EXPECT_EQ(runGame("--seconds soon").code, 1);
-  EXPECT_EQ(runGame("stray").code, 1);
-  EXPECT_EQ(runGame("--help").code, 0);
+// A hostile level designer's files and command lines: each is refused with
+// its exit code and a message naming the file and JSON path (or the
+// option), and a refused run writes nothing to the data folder. Each case
+// runs on its own copy of the shipped content with one file replaced.
+TEST_F(GameBinary, BadFilesAndBadOptionsAreRefusedWithTheirPlaceAndWriteNothing) {
+  std::string deep;
+  for (int i = 0; i < 10000; ++i) deep += R"({"name": "D", "children": [)";
+  deep += "{}";
+  for (int i = 0; i < 10000; ++i) deep += "]}";
+  std::vector<std::pair<std::string, std::string>> chain;  // each prefab places the next
+  for (int i = 0; i < 40; ++i)
+    chain.push_back({"prefabs/chain/p" + std::to_string(i) + ".json",
+                     R"({"name": "P", "children": [{"prefab": "chain/p)" + std::to_string(i + 1) + R"("}]})"});
+  chain.push_back({"prefabs/chain/p40.json", R"({"name": "End"})"});
+  chain.push_back({"scenes/x.json", R"({"objects": [{"prefab": "chain/p0"}]})"});
+  auto one = [](const char* type, const char* fields) {
+    return std::string(R"({"objects": [{"name": "A", "components": [{"type": ")") + type + R"(", "fields": )" +
+           fields + "}]}]}";
+  };
+  const std::string x = "--scene {c}/scenes/x.json";
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> files;  // written into the content copy
+    std::string args;
+    int code;
+    std::string expected;  // {c}: the content copy, {d}: the test folder
+  } cases[] = {
+      // 1. numbers beyond a double
+      {"scene 1e309", {{"scenes/x.json", R"({"objects":[{"name":"A","position":[1e309,0,0]}]})"}}, x, 2,
+       "{c}/scenes/x.json: /: broken JSON"},
+      {"prefab 1e309",
+       {{"prefabs/big.json", R"({"name":"P","position":[1e309,0,0]})"}, {"scenes/x.json", R"({"objects":[{"prefab":"big"}]})"}},
+       x, 2, "{c}/prefabs/big.json: /: broken JSON"},
+      {"scene list 1e309", {{"scenes.json", R"({"scenes":[{"name":"A","file":"scenes/arena.json"}],"n":1e309})"}}, "", 2,
+       "{c}/scenes.json: /: broken JSON"},
+      // 2. values the engine cannot take
+      {"float 1e308", {{"scenes/x.json", one("DebugLog", R"({"delay": 1e308})")}}, x, 2,
+       "{c}/scenes/x.json: /objects/0/components/0/fields/delay: "},
+      {"layer 2^32", {{"scenes/x.json", R"({"objects":[{"name":"A","layer":4294967296}]})"}}, x, 2,
+       "{c}/scenes/x.json: /objects/0/layer: expected a layer 0..31"},
+      {"int 2^64-1", {{"scenes/x.json", one("CapsuleCollider", R"({"direction": 18446744073709551615})")}}, x, 2,
+       "{c}/scenes/x.json: /objects/0/components/0/fields/direction: expected an integer"},
+      // 3. sizes that break the libraries underneath
+      {"agent radius 2^32", {{"scenes/x.json", one("NavAgent", R"({"radius": 4294967296})")}}, x, 2,
+       "{c}/scenes/x.json: /objects/0/components/0/fields/radius: expected a number 0.01..50, got 4294967296"},
+      {"box 1e8 m", {{"scenes/x.json", one("BoxCollider", R"({"size": [1e8, 1, 1e8]})")}}, x, 2,
+       "{c}/scenes/x.json: /objects/0/components/0/fields/size/0: expected a number 0..200000, got "},
+      // 4. nesting
+      {"10000-deep children", {{"scenes/x.json", R"({"objects": [)" + deep + "]}"}}, x, 2,
+       "{c}/scenes/x.json: /: nested deeper than 256 levels"},
+      {"prefab chain", chain, x, 2, "prefabs placed inside each other more than 16 deep"},
+      // 5. what used to be found only while building
+      {"unknown mesh", {{"scenes/x.json", one("Renderer", R"({"mesh": "cube"})")}}, x, 2,
+       "{c}/scenes/x.json: /objects/0/components/0/fields/mesh: expected one of box, "},
+      {"agent radius 0", {{"scenes/x.json", one("NavAgent", R"({"radius": 0})")}}, x, 2,
+       "{c}/scenes/x.json: /objects/0/components/0/fields/radius: expected a number 0.01..50, got 0"},
+      {"unknown area", {{"scenes/x.json", one("NavGeometry", R"({"area": "Lava"})")}}, x, 2,
+       "{c}/scenes/x.json: /objects/0/components/0/fields/area: expected one of Walkable, "},
+      // 6. the command line
+      {"--seconds nan", {}, "--seconds nan", 64, "game: --seconds takes a number of seconds 0..86400, not \"nan\""},
+      {"--seconds inf", {}, "--seconds inf", 64, "game: --seconds takes"},
+      {"--seconds 1e308", {}, "--seconds 1e308", 64, "game: --seconds takes"},
+      {"misspelt option", {}, "--sceen Sample", 64, "game: unknown option --sceen (did you mean --scene?)"},
+      {"unknown locale", {}, "--locale xx", 64, "game: --locale: no locale \"xx\" (available: en, pt"},
+      {"script is a folder", {}, "--script {d}", 64, "game: --script {d}: a folder, not a file"},
+      {"script without value", {}, "--script", 64, "game: --script needs a value"},
+      {"bad device option", {}, "--device-memory lots", 64, "game: --device-memory takes"},
+      // 7. string tables
+      {"truncated table", {{"locales/en.json", R"({"code": "en", "tables": {)"}}, "", 2,
+       "{c}/locales/en.json: /: not valid JSON"},
+      {"no locale", {{"locales/locales.json", R"({"locales": []})"}}, "", 2,
+       "{c}/locales/locales.json: /locales: the list has no locale"},
+      {"locale without file", {{"locales/locales.json", R"({"locales": ["en", "pt", "ar", "ja", "zh-Hans", "fr"]})"}},
+       "", 2, "{c}/locales/fr.json: /: missing file of locale \"fr\""},
+      // 8. the scene list
+      {"scene list key", {{"scenes.json", R"({"scenes":[{"name":"A","fiel":"scenes/arena.json"}]})"}}, "", 2,
+       "{c}/scenes.json: /scenes/0"},
+      // 10. special files
+      {"FIFO", {}, "--scene {d}/fifo.json", 2, "{d}/fifo.json: /: not a regular file"},
+      {"/dev/zero", {}, "--scene /dev/zero", 2, "/dev/zero: /: not a regular file"},
+  };
+  ASSERT_EQ(::mkfifo((dir / "fifo.json").c_str(), 0600), 0);
+  auto expand = [&](std::string s, const fs::path& c) {
+    for (auto [key, value] : {std::pair{std::string("{c}"), c.string()}, std::pair{std::string("{d}"), dir.string()}})
+      for (size_t at; (at = s.find(key)) != std::string::npos;) s.replace(at, key.size(), value);
+    return s;
+  };
+  for (auto& k : cases) {
+    fs::path c = dir / "content", data = dir / "data";
+    fs::remove_all(c);
+    fs::remove_all(data);
+    fs::copy(eng::test::SceneFixture::contentDir(), c, fs::copy_options::recursive);
+    for (auto& [file, text] : k.files) {
+      fs::create_directories((c / file).parent_path());
+      std::ofstream(c / file) << text;
+    }
+    GameRun r = eng::test::runCommand(gameBinary() + " --headless --seconds 0.1 --content " + c.string() +
+                                      " --data-dir " + data.string() + " " + expand(k.args, c));
+    EXPECT_EQ(r.code, k.code) << k.what << "\n" << r.out;
+    EXPECT_NE(r.out.find(expand(k.expected, c)), std::string::npos) << k.what << "\n" << r.out;
+    EXPECT_FALSE(fs::exists(data)) << k.what << ": a refused run wrote to the data folder";
+  }
+}
+
+TEST_F(GameBinary, UsageErrorsPrintTheUsageAndHelpSucceeds) {
+  GameRun stray = runGame("stray");
+  EXPECT_EQ(stray.code, 64);
+  EXPECT_NE(stray.out.find("game: unexpected argument \"stray\"\nusage: game"), std::string::npos) << stray.out;
+  GameRun help = runGame("--help");
+  EXPECT_EQ(help.code, 0);
+  EXPECT_NE(help.out.find("exit codes: 0 success"), std::string::npos) << help.out;
 }

@@ -195,7 +195,7 @@ TEST_F(WindowedGame, BadWindowOptionsAreRefusedBeforeAnythingOpens) {
     ASSERT_NE(found, std::string::npos) << r.out;
     size_t exit = r.out.find("exit=", found);
     ASSERT_NE(exit, std::string::npos);
-    EXPECT_EQ(r.out.substr(exit, 6), "exit=1");
+    EXPECT_EQ(r.out.substr(exit, 7), "exit=64");  // a usage error
     at = exit;
   }
 }

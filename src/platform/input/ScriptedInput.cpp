@@ -106,6 +106,12 @@ bool ScriptedInput::parse(std::string_view text, std::vector<std::string>& error
         bad("expected \"<time> axis <axis> <value> <seconds>\"");
         continue;
       }
+      // The value becomes a float: beyond this it would not fit one, and no
+      // stick or mouse gives more.
+      if (std::fabs(value) > 1e6) {
+        bad("an axis value within -1000000..1000000, got \"" + w[3] + "\"");
+        continue;
+      }
       axes.push_back({a, at, at + seconds, float(value)});
     } else {
       bad("unknown entry \"" + verb + "\" (tap, hold or axis)");

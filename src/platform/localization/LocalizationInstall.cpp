@@ -11,16 +11,26 @@ namespace eng {
 std::shared_ptr<LocalizationService> installLocalization(Runtime& runtime, const std::string& contentDir,
                                                          const LocalizationOptions& options,
                                                          std::vector<ContentError>& errors) {
-  auto service = LocalizationService::create();
   std::vector<ContentError> found;
-  service->loadFolder((std::filesystem::path(contentDir) / "locales").string(), found);
+  auto service = loadLocalization(contentDir, found);
   for (auto& e : found) log::error(e.text());
   errors.insert(errors.end(), found.begin(), found.end());
+  installLocalization(runtime, service, options);
+  return service;
+}
+
+std::shared_ptr<LocalizationService> loadLocalization(const std::string& contentDir, std::vector<ContentError>& errors) {
+  auto service = LocalizationService::create();
+  service->loadFolder((std::filesystem::path(contentDir) / "locales").string(), errors);
+  return service;
+}
+
+void installLocalization(Runtime& runtime, std::shared_ptr<LocalizationService> service,
+                         const LocalizationOptions& options) {
   service->setRequestedLocale(options.requestedLocale);
   service->setStartupLocale(options.startupLocale);
   runtime.setService(service);
   service->initialize(runtime.mainThread());
-  return service;
 }
 
 }  // namespace eng

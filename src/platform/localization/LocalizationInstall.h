@@ -28,4 +28,11 @@ std::shared_ptr<LocalizationService> installLocalization(Runtime& runtime, const
                                                          const LocalizationOptions& options,
                                                          std::vector<ContentError>& errors);
 
+// The same in two steps, for a caller that refuses broken tables before it
+// builds anything: the tables of <content>/locales (problems appended to
+// `errors`, not logged), then the service installed on a runtime.
+std::shared_ptr<LocalizationService> loadLocalization(const std::string& contentDir, std::vector<ContentError>& errors);
+void installLocalization(Runtime& runtime, std::shared_ptr<LocalizationService> service,
+                         const LocalizationOptions& options);
+
 }  // namespace eng

@@ -31,6 +31,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/core/FileRead.h"
 #include "platform/core/Log.h"
 #include "platform/core/MainThreadQueue.h"
 
@@ -84,14 +85,10 @@ std::string pointerEscape(const std::string& s) {
   return r;
 }
 
-bool readFile(const fs::path& p, std::string& out) {
-  std::ifstream in(p, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  out = ss.str();
-  return bool(in) || in.eof();
-}
+// Only a regular file of a sane size: a FIFO or /dev/zero named as a table
+// must not hang the game or eat its memory.
+bool readFile(const fs::path& p, std::string& out, std::string& why) { return readRegularFile(p.string(), out, why); }
+std::string because(const std::string& why) { return why == "no such file" ? std::string() : " (" + why + ")"; }
 
 }  // namespace
 
@@ -102,10 +99,9 @@ std::shared_ptr<LocalizationService> LocalizationService::create() { return std:
 bool LocalizationService::loadFolder(const std::string& dir, std::vector<ContentError>& errors) {
   size_t before = errors.size();
   fs::path index = fs::path(dir) / "locales.json";
-  std::string text;
-  std::error_code ec;
-  if (!fs::exists(index, ec) || !readFile(index, text)) {
-    errors.push_back({index.string(), "", "missing locale index (expected {\"locales\": [codes]})"});
+  std::string text, why;
+  if (!readFile(index, text, why)) {
+    errors.push_back({index.string(), "", "missing locale index (expected {\"locales\": [codes]})" + because(why)});
     return false;
   }
   json j = json::parse(text, nullptr, false);
@@ -120,6 +116,7 @@ bool LocalizationService::loadFolder(const std::string& dir, std::vector<Content
   for (auto& [key, v] : j.items())
     if (key != "locales") errors.push_back({index.string(), "/" + pointerEscape(key), "unknown key \"" + key + "\""});
   const json& list = j["locales"];
+  if (list.empty()) errors.push_back({index.string(), "/locales", "the list has no locale"});
   std::vector<std::string> seen;
   for (size_t i = 0; i < list.size(); ++i) {
     std::string path = "/locales/" + std::to_string(i);
@@ -138,8 +135,8 @@ bool LocalizationService::loadFolder(const std::string& dir, std::vector<Content
     }
     seen.push_back(code);
     fs::path file = fs::path(dir) / (code + ".json");
-    if (!fs::exists(file, ec) || !readFile(file, text)) {
-      errors.push_back({file.string(), "", "missing file of locale \"" + code + "\""});
+    if (!readFile(file, text, why)) {
+      errors.push_back({file.string(), "", "missing file of locale \"" + code + "\"" + because(why)});
       continue;
     }
     addLocaleJson(text, file.string(), errors, code);

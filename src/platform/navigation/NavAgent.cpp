@@ -22,12 +22,15 @@
 namespace eng {
 
 ENG_COMPONENT(NavAgent) {
-  t.field("speed", &NavAgent::speed, "top speed, also on links [m/s, >= 0]")
-      .field("angularSpeed", &NavAgent::angularSpeed, "turn rate [deg/s, >= 0]")
-      .field("acceleration", &NavAgent::acceleration, "speeding up and braking [m/s2, > 0]")
-      .field("stoppingDistance", &NavAgent::stoppingDistance, "stops this far before the destination [m, >= 0]")
-      .field("radius", &NavAgent::radius, "placement and separation radius [m, > 0]")
-      .field("height", &NavAgent::height, "placement height [m, > 0]")
+  t.field("speed", &NavAgent::speed, "top speed, also on links [m/s, 0..1000]").range(0, 1000)
+      .field("angularSpeed", &NavAgent::angularSpeed, "turn rate [deg/s, 0..100000]").range(0, 100000)
+      .field("acceleration", &NavAgent::acceleration, "speeding up and braking [m/s2, 0.001..100000]")
+      .range(0.001, 100000)
+      .field("stoppingDistance", &NavAgent::stoppingDistance, "stops this far before the destination [m, 0..1000]")
+      .range(0, 1000)
+      .field("radius", &NavAgent::radius, "placement and separation radius [m, 0.01..50]")
+      .range(0.01, 50)
+      .field("height", &NavAgent::height, "placement height [m, 0.01..100]").range(0.01, 100)
       .field("autoTraverseOffMeshLink", &NavAgent::autoTraverseOffMeshLink, "cross links on arrival")
       .field("areaMask", &NavAgent::areaMask, "areas walked and linked, bit = 1 << area")
       .field("updatePosition", &NavAgent::updatePosition, "the agent moves the transform")

@@ -16,6 +16,8 @@ int navAreaFromName(std::string_view name) {
   return -1;
 }
 
+std::vector<std::string> navAreaNames() { return {kNames.begin(), kNames.end()}; }
+
 std::string_view navAreaName(int area) {
   if (area < 0 || area >= navarea::kCount) return {};
   return kNames[size_t(area)];

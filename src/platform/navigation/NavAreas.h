@@ -3,7 +3,9 @@
 // area index; its query flag is `1 << index`, so an agent's 32-bit area mask
 // is the include filter of every query it makes.
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace eng {
 
@@ -30,5 +32,7 @@ constexpr uint32_t navAreaBit(int area) { return area >= 0 && area < 32 ? (1u <<
 int navAreaFromName(std::string_view name);
 // Name of an area index; empty when out of range.
 std::string_view navAreaName(int area);
+// Every area's name, in index order (what a scene file may name).
+std::vector<std::string> navAreaNames();
 
 }  // namespace eng

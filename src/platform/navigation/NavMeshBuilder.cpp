@@ -27,6 +27,9 @@ void DetourMeshDeleter::operator()(dtNavMesh* m) const { dtFreeNavMesh(m); }
 
 namespace {
 
+// Tiles of one navigation mesh: a 6.5 km square at the default settings.
+constexpr size_t kMaxNavMeshTiles = size_t(1) << 16;
+
 class QuietContext : public rcContext {
  public:
   QuietContext() : rcContext(false) {}
@@ -348,6 +351,17 @@ DetourMeshPtr buildDetourMesh(const NavMeshInput& input, const NavMeshBuildSetti
   cfg.detailSampleDist = s.cellSize * 6 < 0.9f ? 0 : s.cellSize * 6;
   cfg.detailSampleMaxError = s.cellHeight;
 
+  // Refused before any tile is built (and before Recast counts cells in an
+  // int): a level kilometres wide would take minutes and more memory than
+  // the machine has, and could never be addressed by one mesh anyway.
+  double tilesX = std::ceil(double(sh.bmax[0] - sh.bmin[0]) / cfg.cs / cfg.tileSize);
+  double tilesZ = std::ceil(double(sh.bmax[2] - sh.bmin[2]) / cfg.cs / cfg.tileSize);
+  if (!(std::max(1.0, tilesX) * std::max(1.0, tilesZ) <= double(kMaxNavMeshTiles))) {
+    error = "the level spans " + std::to_string(std::llround(std::min(tilesX, 1e15))) + " x " +
+            std::to_string(std::llround(std::min(tilesZ, 1e15))) + " tiles, more than " +
+            std::to_string(kMaxNavMeshTiles) + " (use a larger tile size or cell size)";
+    return nullptr;
+  }
   int gw = 0, gh = 0;
   rcCalcGridSize(sh.bmin, sh.bmax, cfg.cs, &gw, &gh);
   sh.tilesX = std::max(1, (gw + cfg.tileSize - 1) / cfg.tileSize);

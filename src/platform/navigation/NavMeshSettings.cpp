@@ -9,13 +9,13 @@
 namespace eng {
 
 ENG_COMPONENT(NavMeshSettings) {
-  t.field("agentRadius", &NavMeshSettings::agentRadius, "clearance from walls [m, > 0]")
-      .field("agentHeight", &NavMeshSettings::agentHeight, "headroom [m, > 0]")
-      .field("maxClimb", &NavMeshSettings::maxClimb, "walkable step [m, >= 0]")
-      .field("maxSlope", &NavMeshSettings::maxSlope, "steepest walkable ground [deg, 0..89]")
-      .field("cellSize", &NavMeshSettings::cellSize, "horizontal voxel [m, 0.05..2]")
-      .field("cellHeight", &NavMeshSettings::cellHeight, "vertical voxel [m, 0.02..1]")
-      .field("tileSize", &NavMeshSettings::tileSize, "tile edge [cells, 16..1024]");
+  t.field("agentRadius", &NavMeshSettings::agentRadius, "clearance from walls [m, 0.01..50]").range(0.01, 50)
+      .field("agentHeight", &NavMeshSettings::agentHeight, "headroom [m, 0.01..100]").range(0.01, 100)
+      .field("maxClimb", &NavMeshSettings::maxClimb, "walkable step [m, 0..100]").range(0, 100)
+      .field("maxSlope", &NavMeshSettings::maxSlope, "steepest walkable ground [deg, 0..89]").range(0, 89)
+      .field("cellSize", &NavMeshSettings::cellSize, "horizontal voxel [m, 0.05..2]").range(0.05, 2)
+      .field("cellHeight", &NavMeshSettings::cellHeight, "vertical voxel [m, 0.02..1]").range(0.02, 1)
+      .field("tileSize", &NavMeshSettings::tileSize, "tile edge [cells, 16..1024]").range(16, 1024);
 }
 
 namespace {

@@ -20,13 +20,13 @@
 namespace eng {
 
 ENG_COMPONENT(CharacterController) {
-  t.field("center", &CharacterController::center, "capsule centre in local space [m]")
-      .field("radius", &CharacterController::radius, "capsule radius [m, > 0]")
-      .field("height", &CharacterController::height, "end to end [m, >= 2 radius]")
-      .field("stepOffset", &CharacterController::stepOffset, "highest step climbed [m, >= 0]")
-      .field("slopeLimit", &CharacterController::slopeLimit, "steepest walkable slope [deg, 0..90]")
-      .field("skinWidth", &CharacterController::skinWidth, "gap kept to surfaces [m, > 0]")
-      .field("minMoveDistance", &CharacterController::minMoveDistance, "shorter moves are skipped [m, >= 0]");
+  t.field("center", &CharacterController::center, "capsule centre in local space [m]").range(-1000, 1000)
+      .field("radius", &CharacterController::radius, "capsule radius [m, 0.01..100]").range(0.01, 100)
+      .field("height", &CharacterController::height, "end to end [m, >= 2 radius, <= 1000]").range(0, 1000)
+      .field("stepOffset", &CharacterController::stepOffset, "highest step climbed [m, 0..100]").range(0, 100)
+      .field("slopeLimit", &CharacterController::slopeLimit, "steepest walkable slope [deg, 0..90]").range(0, 90)
+      .field("skinWidth", &CharacterController::skinWidth, "gap kept to surfaces [m, 0.0001..10]").range(0.0001, 10)
+      .field("minMoveDistance", &CharacterController::minMoveDistance, "shorter moves are skipped [m, 0..100]").range(0, 100);
 }
 
 void CharacterController::localShape(WorldShape& s) const {

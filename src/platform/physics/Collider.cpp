@@ -15,6 +15,7 @@
 #include "platform/physics/RigidBody.h"
 #include "platform/scene/Reflection.h"
 #include "platform/scene/Runtime.h"
+#include "platform/scene/WorldLimits.h"
 
 namespace eng {
 
@@ -22,7 +23,7 @@ namespace {
 
 template <class T>
 void colliderFields(TypeBuilder<T>& t) {
-  t.field("center", &T::center, "shape offset in local space [m]")
+  t.field("center", &T::center, "shape offset in local space [m]").range(-kMaxWorldExtent, kMaxWorldExtent)
       .field("isTrigger", &T::isTrigger, "reports overlaps, never pushes")
       .field("surface", &T::surface, "what it is made of, for footsteps and impacts (\"concrete\", \"metal\", ...)");
 }
@@ -31,22 +32,22 @@ void colliderFields(TypeBuilder<T>& t) {
 
 ENG_COMPONENT(BoxCollider) {
   colliderFields(t);
-  t.field("size", &BoxCollider::size, "edge lengths in local space [m, > 0]");
+  t.field("size", &BoxCollider::size, "edge lengths in local space [m, 0..200000]").range(0, kMaxWorldSize);
 }
 ENG_COMPONENT(SphereCollider) {
   colliderFields(t);
-  t.field("radius", &SphereCollider::radius, "radius [m, > 0]");
+  t.field("radius", &SphereCollider::radius, "radius [m, 0..100000]").range(0, kMaxWorldExtent);
 }
 ENG_COMPONENT(CapsuleCollider) {
   colliderFields(t);
-  t.field("radius", &CapsuleCollider::radius, "radius [m, > 0]")
-      .field("height", &CapsuleCollider::height, "end to end, caps included [m, >= 2 radius]")
-      .field("direction", &CapsuleCollider::direction, "axis: 0 x, 1 y, 2 z");
+  t.field("radius", &CapsuleCollider::radius, "radius [m, 0..100000]").range(0, kMaxWorldExtent)
+      .field("height", &CapsuleCollider::height, "end to end, caps included [m, >= 2 radius]").range(0, kMaxWorldSize)
+      .field("direction", &CapsuleCollider::direction, "axis: 0 x, 1 y, 2 z").range(0, 2);
 }
 ENG_COMPONENT(MeshCollider) {
   colliderFields(t);
-  t.field("vertices", &MeshCollider::vertices, "local space [m]")
-      .field("indices", &MeshCollider::indices, "three per triangle into vertices");
+  t.field("vertices", &MeshCollider::vertices, "local space [m]").range(-kMaxWorldExtent, kMaxWorldExtent)
+      .field("indices", &MeshCollider::indices, "three per triangle into vertices").range(0, kMaxListLength - 1);
 }
 
 // ---- lifecycle --------------------------------------------------------------

@@ -12,14 +12,15 @@
 namespace eng {
 
 ENG_COMPONENT(RigidBody) {
-  t.field("mass", &RigidBody::mass, "mass [kg, > 0]")
-      .field("drag", &RigidBody::drag, "linear damping [1/s, >= 0]")
-      .field("angularDrag", &RigidBody::angularDrag, "angular damping [1/s, >= 0]")
-      .field("maxAngularVelocity", &RigidBody::maxAngularVelocity, "spin limit [rad/s, > 0]")
+  t.field("mass", &RigidBody::mass, "mass [kg, 1e-6..1e9]").range(1e-6, 1e9)
+      .field("drag", &RigidBody::drag, "linear damping [1/s, 0..1e6]").range(0, 1e6)
+      .field("angularDrag", &RigidBody::angularDrag, "angular damping [1/s, 0..1e6]").range(0, 1e6)
+      .field("maxAngularVelocity", &RigidBody::maxAngularVelocity, "spin limit [rad/s, 0..1e6]").range(0, 1e6)
       .field("useGravity", &RigidBody::useGravity, "falls under the world's gravity")
       .field("isKinematic", &RigidBody::isKinematic, "moved by code, not by forces")
       .field("constraints", &RigidBody::constraints,
-             "freeze bits: 1/2/4 position x/y/z, 8/16/32 rotation x/y/z (world axes)");
+             "freeze bits: 1/2/4 position x/y/z, 8/16/32 rotation x/y/z (world axes)")
+      .range(0, 63);
 }
 
 namespace {

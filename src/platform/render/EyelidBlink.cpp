@@ -10,9 +10,9 @@
 namespace eng {
 
 ENG_COMPONENT(EyelidBlink) {
-  t.field("closeSeconds", &EyelidBlink::closeSeconds, "lids coming down [s, >= 0]")
-      .field("holdSeconds", &EyelidBlink::holdSeconds, "shut [s, >= 0]")
-      .field("openSeconds", &EyelidBlink::openSeconds, "lids going up [s, >= 0]")
+  t.field("closeSeconds", &EyelidBlink::closeSeconds, "lids coming down [s, 0..60]").range(0, 60)
+      .field("holdSeconds", &EyelidBlink::holdSeconds, "shut [s, 0..60]").range(0, 60)
+      .field("openSeconds", &EyelidBlink::openSeconds, "lids going up [s, 0..60]").range(0, 60)
       .op("Blink", static_cast<void (EyelidBlink::*)()>(&EyelidBlink::Blink))
       .routine("Play", &EyelidBlink::Play);
 }

@@ -3,13 +3,16 @@
 #include "platform/core/Log.h"
 #include "platform/scene/Reflection.h"
 #include "platform/scene/SceneObject.h"
+#include "platform/scene/WorldLimits.h"
 
 namespace eng {
 
 ENG_COMPONENT(Renderer) {
   t.field("mesh", &Renderer::mesh, "box, sphere, capsule, cylinder, plane or triangles")
       .field("vertices", &Renderer::vertices, "triangles mesh: object-space corners [m]")
+      .range(-kMaxWorldExtent, kMaxWorldExtent)
       .field("triangles", &Renderer::triangles, "triangles mesh: three vertex indices per triangle")
+      .range(0, kMaxListLength - 1)
       .field("shader", &Renderer::shader, "shader name of the shared material; empty: no material")
       .field("color", &Renderer::color, "the shared material's _Color")
       .field("texture", &Renderer::texture, "texture asset name of the shared material; empty: plain colour")

@@ -9,7 +9,7 @@ namespace eng {
 
 ENG_COMPONENT(AnimParams) {
   t.field("controller", &AnimParams::controller, "state machine asset name")
-      .field("speed", &AnimParams::speed, "playback speed [>= 0]")
+      .field("speed", &AnimParams::speed, "playback speed [0..100]").range(0, 100)
       .field("applyRootMotion", &AnimParams::applyRootMotion, "root motion moves the object");
 }
 

@@ -5,13 +5,14 @@
 #include "platform/math/Mathf.h"
 #include "platform/scene/Reflection.h"
 #include "platform/scene/Runtime.h"
+#include "platform/scene/WorldLimits.h"
 
 namespace eng {
 
 ENG_COMPONENT(Camera) {
-  t.field("fieldOfView", &Camera::fieldOfView, "vertical field of view [deg, 1..179]")
-      .field("nearClipPlane", &Camera::nearClipPlane, "near plane [m, > 0]")
-      .field("farClipPlane", &Camera::farClipPlane, "far plane [m, > near]")
+  t.field("fieldOfView", &Camera::fieldOfView, "vertical field of view [deg, 1..179]").range(1, 179)
+      .field("nearClipPlane", &Camera::nearClipPlane, "near plane [m, 0.0001..200000]").range(0.0001, kMaxWorldSize)
+      .field("farClipPlane", &Camera::farClipPlane, "far plane [m, > near, <= 2000000]").range(0.0001, 10 * kMaxWorldSize)
       .field("depth", &Camera::depth, "draw order");
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/scene/Desc.h"
+#include "platform/scene/WorldLimits.h"
 
 namespace eng {
 
@@ -18,8 +19,6 @@ inline constexpr size_t kMaxObjectDepth = 64;        // levels of children, plac
 inline constexpr size_t kMaxPrefabChain = 16;        // prefabs placing prefabs placing ...
 inline constexpr size_t kMaxSceneObjects = 100000;   // objects of one file, placed prefabs included
 inline constexpr size_t kMaxSceneListLength = 1000;  // scenes in the scene list
-inline constexpr double kMaxWorldExtent = 100000;    // m from the origin, for every object
-inline constexpr double kMaxWorldScale = 10000;      // largest world scale of an object
 
 class Content {
  public:

@@ -8,7 +8,7 @@ namespace eng {
 
 ENG_COMPONENT(DebugLog) {
   t.field("message", &DebugLog::message, "line logged on the first frame after delay")
-      .field("delay", &DebugLog::delay, "wait before the line [s, >= 0]")
+      .field("delay", &DebugLog::delay, "wait before the line [s, 0..86400]").range(0, 86400)
       .field("onLogged", &DebugLog::onLogged)
       .op("Log", &DebugLog::Log)
       .routine("Announce", &DebugLog::Announce);

@@ -1,0 +1,12 @@
+#pragma once
+// How far and how large the world may be. Beyond these, physics loses its
+// precision and the navigation builder its tiles; scene files are held to
+// them when they are loaded (docs/scene-format.md lists them for designers).
+
+namespace eng {
+
+inline constexpr double kMaxWorldExtent = 100000;  // m from the origin, for every object
+inline constexpr double kMaxWorldSize = 2 * kMaxWorldExtent;  // m, the largest size of a shape
+inline constexpr double kMaxWorldScale = 10000;    // largest world scale of an object
+
+}  // namespace eng
