@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 
 #include "Desktop.h"
 #include "Options.h"
@@ -25,7 +26,6 @@
 #include "platform/core/FileRead.h"
 #include "platform/core/Log.h"
 #include "platform/device/DeviceInfo.h"
-#include "platform/input/ScriptedInput.h"
 #include "platform/localization/LocalizationInstall.h"
 #include "platform/localization/LocalizationService.h"
 #include "platform/prefs/PrefsStore.h"
@@ -151,18 +151,19 @@ int main(int argc, char** argv) {
 
   // The player script (headless runs, and windowed runs that find no window).
   PlayerScript script = playerScriptOf(opt, contentDir, scene->name);
-  auto scripted = std::make_shared<eng::ScriptedInput>();
+  std::optional<std::string> scriptText;
   {
     std::string text, why;
     if (!eng::readRegularFile(script.path, text, why, 1u << 20)) {
       if (script.given) return usageError("--script " + script.path + ": " + why);
-      scripted.reset();  // no tour: the player stands still
+      // no tour: the player stands still
     } else {
       std::vector<std::string> scriptErrors;
-      if (!scripted->parse(text, scriptErrors)) {
+      if (!game::checkScriptedPlayer(text, scriptErrors)) {
         for (auto& e : scriptErrors) std::fprintf(stderr, "%s: %s\n", script.path.c_str(), e.c_str());
         return app::kExitContent;
       }
+      scriptText = std::move(text);
     }
   }
 
@@ -212,8 +213,9 @@ int main(int argc, char** argv) {
     ads.settings.autoClose = true;  // nobody can close an advert without the window
   }
 
-  if (scripted) {
-    game::installScriptedPlayer(runtime, scripted);
+  if (scriptText) {
+    std::vector<std::string> scriptErrors;
+    game::installScriptedPlayer(runtime, *scriptText, scriptErrors);  // checked above
     eng::log::info("Scripted player from \"{}\"", script.path);
   }
   double seconds = opt.seconds.value_or(10.0);

@@ -50,14 +50,15 @@ std::shared_ptr<eng::ScriptedInput> installScriptedPlayer(eng::Runtime& runtime,
   return script;
 }
 
-std::shared_ptr<eng::ScriptedInput> installScriptedPlayer(eng::Runtime& runtime, std::string_view scriptText,
-                                                          std::vector<std::string>& errors) {
-  // "<time> click <object name>" lines are taken out here (blank lines keep
-  // the numbering of the rest for the input script's messages).
+namespace {
+
+// "<time> click <object name>" lines are taken out here (blank lines keep
+// the numbering of the rest for the input script's messages).
+std::shared_ptr<eng::ScriptedInput> parseScript(std::string_view scriptText, std::vector<std::string>& errors,
+                                                std::vector<ScriptedClicks::Click>& clicks) {
   size_t errorsBefore = errors.size();  // the caller's list may already hold others
   std::istringstream in{std::string(scriptText)};
   std::string line, rest;
-  std::vector<ScriptedClicks::Click> clicks;
   for (int number = 1; std::getline(in, line); ++number) {
     std::string code = line.substr(0, line.find('#'));
     std::istringstream words(code);
@@ -78,6 +79,21 @@ std::shared_ptr<eng::ScriptedInput> installScriptedPlayer(eng::Runtime& runtime,
   }
   auto script = std::make_shared<eng::ScriptedInput>();
   if (!script->parse(rest, errors) || errors.size() > errorsBefore) return nullptr;
+  return script;
+}
+
+}  // namespace
+
+bool checkScriptedPlayer(std::string_view scriptText, std::vector<std::string>& errors) {
+  std::vector<ScriptedClicks::Click> clicks;
+  return parseScript(scriptText, errors, clicks) != nullptr;
+}
+
+std::shared_ptr<eng::ScriptedInput> installScriptedPlayer(eng::Runtime& runtime, std::string_view scriptText,
+                                                          std::vector<std::string>& errors) {
+  std::vector<ScriptedClicks::Click> clicks;
+  auto script = parseScript(scriptText, errors, clicks);
+  if (!script) return nullptr;
   if (!clicks.empty()) runtime.module<ScriptedClicks>().clicks = std::move(clicks);
   return installScriptedPlayer(runtime, script);
 }

@@ -22,5 +22,8 @@ std::shared_ptr<eng::ScriptedInput> installScriptedPlayer(eng::Runtime& runtime,
 // (and nothing installed), when the script is bad.
 std::shared_ptr<eng::ScriptedInput> installScriptedPlayer(eng::Runtime& runtime, std::string_view scriptText,
                                                           std::vector<std::string>& errors);
+// The same check without installing anything (the game binary refuses a bad
+// script before it builds the scene).
+bool checkScriptedPlayer(std::string_view scriptText, std::vector<std::string>& errors);
 
 }  // namespace game
