@@ -161,6 +161,8 @@ struct QueryFilter {
   bool accepts(const ColliderEntry& e) const;
 };
 
+struct JointSet;  // PhysicsJoints.h
+
 struct PhysicsWorldImpl {
   explicit PhysicsWorldImpl(PhysicsWorld& owner);
   ~PhysicsWorldImpl();
@@ -189,6 +191,7 @@ struct PhysicsWorldImpl {
   uint32_t layerMasks[32];
   std::unordered_map<uint64_t, std::vector<uint64_t>> ignores;  // colliderKey -> keys
   Vec3 gravity{0, -9.81f, 0};
+  std::unique_ptr<JointSet> joints;  // made with the world
 
   // Sync bookkeeping.
   uint64_t syncedEpoch = 0;

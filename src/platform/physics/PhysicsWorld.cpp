@@ -19,6 +19,7 @@
 #include "platform/core/Log.h"
 #include "platform/math/Mathf.h"
 #include "platform/physics/PhysicsInternal.h"
+#include "platform/physics/PhysicsJoints.h"
 #include "platform/scene/Runtime.h"
 
 namespace eng {
@@ -136,10 +137,12 @@ PhysicsWorldImpl::PhysicsWorldImpl(PhysicsWorld& o) : owner(o), runtime(o.runtim
   world.setForceUpdateAllAabbs(false);
   // Queries resync only what moved, so the runtime keeps the list.
   runtime.trackMovedObjects(true);
+  joints = std::make_unique<JointSet>(*this);
 }
 
 PhysicsWorldImpl::~PhysicsWorldImpl() {
   runtime.trackMovedObjects(false);
+  joints.reset();  // constraints go before their bodies
   // Components that outlive the world (runtime teardown) must not call back.
   for (auto* e : colliders) {
     if (e->own) world.removeCollisionObject(e->own.get());
@@ -581,6 +584,7 @@ float dampingOf(float drag) {
 }  // namespace
 
 void PhysicsWorldImpl::removeBodyFromWorld(BodyEntry& b) {
+  if (b.rb) joints->dropBody(b.rb.get());
   if (b.inWorld && b.rb) world.removeRigidBody(b.rb.get());
   b.inWorld = false;
 }
@@ -848,6 +852,8 @@ void PhysicsWorldImpl::step(float dt) {
   stepping = true;
   fullSync();
   stepping = false;
+  joints->stepLength = dt;
+  joints->sync();
   for (auto* b : bodies) {
     btRigidBody& rb = *b->rb;
     if (b->hasMovePosition || b->hasMoveRotation) {
@@ -874,6 +880,7 @@ void PhysicsWorldImpl::step(float dt) {
   }
 
   world.stepSimulation(dt, 0, dt);
+  joints->checkBroken();
 
   // Write poses back, parents before children so a child's world pose is not
   // moved again by its parent's write.

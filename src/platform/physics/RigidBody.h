@@ -19,6 +19,7 @@ namespace eng {
 class PhysicsWorld;
 struct BodyEntry;  // the world's record of a body (Bullet side)
 struct PhysicsWorldImpl;
+struct JointSet;
 
 // How AddForce and friends apply their argument.
 enum class ForceMode {
@@ -97,6 +98,7 @@ class RigidBody : public SceneComponent {
  private:
   friend class PhysicsWorld;
   friend struct PhysicsWorldImpl;
+  friend struct JointSet;
   BodyEntry* entry_ = nullptr;  // set while in the world
   PhysicsWorld* world_ = nullptr;
   // Kept while out of the world, so a deactivated body resumes its motion.
