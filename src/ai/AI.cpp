@@ -205,11 +205,21 @@ ENG_COMPONENT(AI) {
       .routine("StandWatch", &AI::StandWatch)
       .routine("Patrol", &AI::Patrol)
       .routine("AttackTarget", &AI::AttackTarget)
+      .routine("Hunt", &AI::Hunt)
       .routine("Shoot", &AI::Shoot)
       .routine("PlayFootSteps", &AI::PlayFootSteps)
       .routine("UpdateModelYaw", &AI::UpdateModelYaw)
       .routine("RetreatBehavior", &AI::RetreatBehavior);
 }
+
+namespace {
+// What the NPCs of the loaded scene have already said about its wiring.
+struct SceneLinkWarnings : eng::RuntimeModule {
+  explicit SceneLinkWarnings(eng::Runtime&) {}
+  bool noManager = false, noPlayer = false;
+  void sceneUnloading() override { noManager = noPlayer = false; }
+};
+}  // namespace
 
 float AI::now() const { return time().time(); }
 
@@ -221,6 +231,10 @@ void AI::resetState() {
   fresh.ChildNewWayPointGroup = state.ChildNewWayPointGroup;
   fresh.BlockRandomPatrol = state.BlockRandomPatrol;
   fresh.waypointTemplate = state.waypointTemplate;
+  // The speeds to come back to outlive a cut-short hit reaction or jump,
+  // which leave runSpeed and walkSpeed lowered.
+  fresh.newRun = state.newRun;
+  fresh.newWalk = state.newWalk;
   state = std::move(fresh);
 }
 
@@ -281,17 +295,20 @@ void AI::linkRegistry() {
   state.NPCMgrObj = reg ? &reg->object() : runtime().find("NPC Manager");
   state.playerObj = reg ? reg->playerObj : ObjectRef();
   state.playerTransform = state.playerObj;
-  if (linkErrorLogged_) return;
+  // Said once per scene, not once per NPC: one missing manager is one fault.
+  SceneLinkWarnings& said = runtime().module<SceneLinkWarnings>();
   if (!reg) {
+    if (said.noManager) return;
+    said.noManager = true;
     eng::log::error(
-        "AI on \"{}\": no \"NPC Manager\" object with an NPCRegistry in the scene; the NPC will not register, "
+        "AI on \"{}\": no \"NPC Manager\" object with an NPCRegistry in the scene; the NPCs will not register, "
         "look for targets or find the player",
         object().name());
-    linkErrorLogged_ = true;
   } else if (!state.playerObj) {
-    eng::log::error("AI on \"{}\": the NPC Manager knows no player; the NPC will not perceive or follow the player",
+    if (said.noPlayer) return;
+    said.noPlayer = true;
+    eng::log::error("AI on \"{}\": the NPC Manager knows no player; the NPCs will not perceive or follow the player",
                     object().name());
-    linkErrorLogged_ = true;
   }
 }
 
@@ -333,6 +350,18 @@ void AI::StopAllBehaviour() {
   state.turning = false;
   state.cancelRotate = false;
   state.isRetreating = false;
+  // A hit reaction, a jump wait or a strafe cut short would leave the NPC
+  // held for good: their flags and the speeds they took away come back.
+  if (state.IsOnHit) animBool("Hit", false);
+  if (state.isStrafing) animBool("Strafe", false);
+  state.IsOnHit = false;
+  state.CanAttack = true;
+  state.HitVoid = true;
+  state.BlockJumpNavLink = false;
+  state.ForceAttackChase = false;
+  state.isStrafing = false;
+  if (state.newRun > 0) runSpeed = state.newRun;
+  if (state.newWalk > 0) walkSpeed = state.newWalk;
 }
 
 }  // namespace game

@@ -63,6 +63,7 @@ class AI : public eng::SceneComponent,
   eng::Routine SpawnNPC();
   eng::Routine StandWatch();
   eng::Routine Patrol();
+  eng::Routine Hunt();  // a hunter's engagements, one after another
   // Stops any spawn routine and starts a fresh one: the one way to (re)spawn,
   // so an NPC never runs two set-ups.
   void StartSpawnNPC();
@@ -156,6 +157,9 @@ class AI : public eng::SceneComponent,
   float playerDropTime() const;
   bool isPlayerBody(const eng::SceneObject* o) const;
   bool isLeanObject(const eng::SceneObject* o) const;
+  // Where the emitter aims at the target: the player by the centre of his
+  // capsule (it sinks as he crouches), an NPC by its eye height.
+  eng::Vec3 targetAimPoint();
   // Target changes that keep TargetAIComponent consistent with the target.
   void targetPlayerBody();
   void targetLeanObject();
@@ -193,7 +197,7 @@ class AI : public eng::SceneComponent,
   int spawnRuns_ = 0;          // SpawnNPC starts; an older run gives way to a newer
   float appliedYaw_ = 0;       // model yaw last written by UpdateModelYaw [deg]
   ObjectRef yawModel_;         // the model it was written to
-  bool linkErrorLogged_ = false;
+  bool emitterWarned_ = false;  // the missing emitter was said once
   bool audioCreated_ = false;
 };
 

@@ -9,6 +9,7 @@
 #include "ai/AI.h"
 #include "ai/NPCAttack.h"
 #include "platform/audio/AudioSource.h"
+#include "platform/core/Log.h"
 #include "platform/math/Mathf.h"
 #include "platform/navigation/NavAgent.h"
 #include "platform/navigation/NavMeshWorld.h"
@@ -31,6 +32,16 @@ void playRandom(eng::Random& random, eng::AudioSource* source, const std::vector
 }  // namespace
 
 eng::Routine AI::AttackTarget() {
+  // However the engagement ends (the target lost, the loop stopped), a strafe
+  // under way ends with it; a strafe flag left set would freeze SetSpeed.
+  struct EndStrafe {
+    AI* ai;
+    ~EndStrafe() {
+      if (!ai->state.isStrafing) return;
+      ai->state.isStrafing = false;
+      ai->animBool("Strafe", false);
+    }
+  } endStrafe{this};
   for (;;) {
     const float t0 = now();
     // 1. A target that turned neutral is no target.
@@ -123,9 +134,14 @@ eng::Routine AI::AttackTarget() {
     }
     if (!state.target) co_return;
     // 11.
+    // The player is aimed at by his capsule, whose centre sinks as he
+    // crouches or lies down: crouching behind cover is cover.
     eng::SceneObject* lean = leanObject();
-    state.lastVisibleTargetPosition = state.pursueTarget && lean ? lean->position()
-                                                     : state.target->position() + state.target->up() * state.targetEyeHeight;
+    if (state.pursueTarget && lean) {
+      state.lastVisibleTargetPosition = lean->position();
+    } else {
+      state.lastVisibleTargetPosition = targetAimPoint();
+    }
     // 12.
     CanSeeTarget();
     if (!state.target) co_return;
@@ -189,6 +205,17 @@ eng::Routine AI::AttackTarget() {
   }
 }
 
+eng::Vec3 AI::targetAimPoint() {
+  eng::SceneObject* tgt = state.target.get();
+  if (!tgt) return state.lastVisibleTargetPosition;
+  if (isPlayerBody(tgt) && playerCapsule()) {
+    const PlayerView view = playerView();
+    state.targetEyeHeight = view.capsuleHeight * 0.25f;
+    return view.aimPoint;
+  }
+  return tgt->position() + tgt->up() * state.targetEyeHeight;
+}
+
 eng::Routine AI::Shoot() {
   if (state.isRetreating) co_return;
   state.attackFinished = false;
@@ -213,12 +240,18 @@ eng::Routine AI::Shoot() {
   } else {
     animInt("AnimState", -1);
     animTrigger("Attack");
-    if (AttacksCount > 1)
-      animFloat("Attacks", float(random().range(0, AttacksCount)) / float(AttacksCount - 1));
+    // A list of one has no spread to choose from: its single entry is 0.
+    const int n = random().range(0, AttacksCount);
+    animFloat("Attacks", AttacksCount - 1 > 0 ? float(n) / float(AttacksCount - 1) : 0.0f);
   }
   co_await eng::waitSeconds(delayShootTime);
-  // The emitter fires here once its fire operation exists.
   ++attacksFired_;
+  if (NPCAttack* emitter = state.NPCAttackComponent.get()) {
+    emitter->Fire();
+  } else if (!emitterWarned_) {
+    emitterWarned_ = true;
+    eng::log::warning("AI on \"{}\": no NPCAttack to fire; its attacks do nothing", object().name());
+  }
   if (cancelAttackTaunt) {
     if (vocalFx) vocalFx->Stop();
     if (vocalFxStand) vocalFxStand->Stop();
@@ -250,7 +283,8 @@ void AI::HitReaction() {
     state.HitIndex = random().range(0, int(HitWaitTimes.size()));
     animBool("Hit", true);
     animBool("IdleWalkRunAttack", false);
-    if (HitWaitTimes.size() > 1) animFloat("Hits", float(state.HitIndex) / float(HitWaitTimes.size() - 1));
+    const int spread = int(HitWaitTimes.size()) - 1;
+    animFloat("Hits", spread > 0 ? float(state.HitIndex) / float(spread) : 0.0f);
   }
   if (HaveMultipleHitReaction && !HitWaitTimes.empty() && state.HitIndex >= 0 && state.HitIndex < int(HitWaitTimes.size()))
     waitTime = HitWaitTimes[size_t(state.HitIndex)];

@@ -78,8 +78,8 @@ eng::Routine AI::SpawnNPC() {
     targetPlayerBody();
     attackRange = 2048;
     eng::SceneObject* body = playerBody();
-    state.lastVisibleTargetPosition = body->position() + body->up() * state.targetEyeHeight;
-    startRoutine("AttackTarget", AttackTarget());
+    state.lastVisibleTargetPosition = targetAimPoint();
+    startRoutine("Hunt", Hunt());
     setPlayerCollisions(false);
     state.collisionState = true;
     state.speedAmt = runSpeed;
@@ -88,6 +88,23 @@ eng::Routine AI::SpawnNPC() {
   }
   // 10.
   chooseLoop();
+}
+
+// A hunter's engagement ends only when the player is out of the game for a
+// moment (inactive, between lives): it hunts again once he is back, rather
+// than standing with no loop at all.
+eng::Routine AI::Hunt() {
+  for (;;) {
+    co_await startRoutine("AttackTarget", AttackTarget());
+    co_await eng::waitSeconds(0.3);
+    co_await eng::waitUntil([this] {
+      eng::SceneObject* b = playerBody();
+      return b && b->activeInHierarchy();
+    });
+    if (!huntPlayer) co_return;
+    targetPlayerBody();
+    state.speedAmt = runSpeed;
+  }
 }
 
 // Footsteps and the model's yaw run for the NPC's whole life: a second

@@ -324,7 +324,7 @@ eng::Routine AI::RotateTowards(eng::Vec3 position, float rotationSpeed, float tu
     if (state.pursueTarget) {
       if (eng::SceneObject* lean = leanObject()) point = lean->position();
     } else if (attacking && tgt && (targetIsPlayer() || (state.TargetAIComponent && state.TargetAIComponent->enabled()))) {
-      state.lastVisibleTargetPosition = tgt->position() + tgt->up() * state.targetEyeHeight;
+      state.lastVisibleTargetPosition = targetAimPoint();
     } else {
       state.lastVisibleTargetPosition = point;
     }

@@ -13,6 +13,9 @@ namespace game {
 
 namespace {
 
+// Where NPCs look for the player: his eyes, just under the top of his capsule [m].
+constexpr float kHeadBelowTop = 0.1f;
+
 // Every sight and line-of-sight sort shares this one comparison of hits by
 // distance, made on first use.
 struct HitsByDistance {
@@ -120,7 +123,13 @@ void AI::CanSeeTarget() {
   }
 
   // 6.
-  state.targetPos = tgt->position() + tgt->up() * state.targetEyeHeight;
+  // The player is looked for at the top of his capsule, which sinks as he
+  // crouches or lies down: behind a low wall a crouching player is hidden.
+  if (tgt == body && capsule) {
+    state.targetPos = playerView().topPoint - eng::Vec3::up() * kHeadBelowTop;
+  } else {
+    state.targetPos = tgt->position() + tgt->up() * state.targetEyeHeight;
+  }
   state.targetDistance = eng::Vec3::distance(eye, state.targetPos);
   state.targetDirection = state.targetDistance > 0.00001f ? (state.targetPos - eye) / state.targetDistance : eng::Vec3::zero();
 

@@ -4,6 +4,9 @@
 #include <cstdio>
 
 #include "ai/AI.h"
+#include "ai/CharacterDamage.h"
+#include "ai/NPCAttack.h"
+#include "ai/PlayerView.h"
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
 #include "platform/scene/Reflection.h"
@@ -108,11 +111,57 @@ void AIReporter::update() {
       eng::log::info("{}: at {}, {}", who, place(pos), act);
   }
 
+  reportFight(*ai, who);
   activity_ = act;
   following_ = ai->followPlayer;
   sees_ = sees;
   behind_ = behind;
   known_ = true;
+}
+
+namespace {
+std::string nameOf(const AI& ai, const eng::SceneObject* o) {
+  if (!o) return "nothing";
+  if (ai.targetIsPlayer() && o == ai.state.target.get()) return "the player";
+  if (const eng::SceneObject* p = ai.state.playerTransform.get(); p && (o == p || o->isChildOf(p))) return "the player";
+  if (const PlayerView v = PlayerViewService::viewOf(ai.runtime()); v.lean && (o == v.lean || o->isChildOf(v.lean)))
+    return "the player";
+  // A body part is told by its NPC and the part.
+  if (const AI* owner = o->getComponentInParent<AI>(); owner && &owner->object() != o)
+    return owner->object().name() + "'s " + o->name();
+  return o->name();
+}
+}  // namespace
+
+void AIReporter::reportFight(AI& ai, const std::string& who) {
+  eng::SceneObject* tgt = ai.state.target.get();
+  if (tgt && tgt != target_.get()) eng::log::info("{}: targets {}", who, nameOf(ai, tgt));
+  target_ = tgt;
+  // Shots of whichever emitter is in use.
+  int shots = 0;
+  NPCAttack* emitter = ai.state.NPCAttackComponent.get();
+  for (NPCAttack* e : ai.object().getComponentsInChildren<NPCAttack>(true)) shots += e->shotsTotal();
+  if (shots_ >= 0 && shots > shots_ && emitter) {
+    eng::SceneObject* struck = emitter->lastStruck.get();
+    const char* verb = emitter->isMeleeAttack ? "strikes at" : "fires at";
+    if (struck)
+      eng::log::info("{}: {} {}, hits {}", who, verb, tgt ? nameOf(ai, tgt) : "its last target", nameOf(ai, struck));
+    else
+      eng::log::info("{}: {} {}, misses", who, verb, tgt ? nameOf(ai, tgt) : "its last target");
+  }
+  shots_ = shots;
+  if (const CharacterDamage* cd = ai.state.CharacterDamageComponent.get()) {
+    if (hitPoints_ >= 0 && cd->hitPoints < hitPoints_ && cd->hitPoints > 0)
+      eng::log::info("{}: is hit, {} hit points left", who, int(std::ceil(cd->hitPoints)));
+    hitPoints_ = cd->hitPoints;
+  }
+  if (ai.state.IsOnHit && !onHit_) eng::log::info("{}: reels from the hit", who);
+  onHit_ = ai.state.IsOnHit;
+  if (ai.state.isRetreating && !retreating_) eng::log::info("{}: is surrounded and falls back", who);
+  retreating_ = ai.state.isRetreating;
+  if (ai.HybridAttack && ai.state.RangedAttackActive != ranged_)
+    eng::log::info("{}: switches to its {} attack", who, ai.state.RangedAttackActive ? "ranged" : "melee");
+  ranged_ = ai.state.RangedAttackActive;
 }
 
 }  // namespace game

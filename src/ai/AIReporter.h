@@ -29,6 +29,12 @@ class AIReporter : public eng::SceneComponent {
   std::string activity_;
   bool following_ = false, sees_ = false, behind_ = false, known_ = false, jumping_ = false, climbing_ = false;
   float nextReport_ = 0;
+  // The fight as last seen.
+  void reportFight(AI& ai, const std::string& who);
+  eng::Ref<eng::SceneObject> target_;
+  int shots_ = -1;
+  float hitPoints_ = -1;
+  bool onHit_ = false, retreating_ = false, ranged_ = false;
 };
 
 }  // namespace game

@@ -82,7 +82,11 @@ class CharacterDamage : public eng::SceneComponent {
   eng::Routine ApplyForce(eng::Ref<eng::RigidBody> body, float force);
 
   void onEnable() override;
-  void update() override;
+  void update() override;  // the switch between animated and ragdoll
+
+ private:
+  void leaveTheLiving();
+  void silence();
 };
 
 }  // namespace game

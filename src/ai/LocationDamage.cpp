@@ -2,6 +2,8 @@
 
 #include "ai/AI.h"
 #include "ai/CharacterDamage.h"
+#include "ai/PlayerView.h"
+#include "audio/AudioHooks.h"
 #include "platform/core/Log.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
@@ -37,9 +39,17 @@ void LocationDamage::ApplyDamage(float damage, eng::Vec3 attackDir, eng::Vec3 at
         "please set reference in inspector.");
     return;
   }
-  // Head-shot effects are not wired yet: the part only relays.
   cd->ApplyDamage(isPlayer ? damage * damageMultiplier : damage, attackDir, attackerPos, attacker, isPlayer,
                   isExplosion, thisPhysicsBody, damageForce);
+  // A killing hit on a head from under 15 m, not by an explosion.
+  if (!headShot.empty() && !headShotState && cd->hitPoints <= 0 && !isExplosion &&
+      eng::Vec3::distance(object().position(), attackerPos) < 15) {
+    playSound(runtime(), {.clip = headShot, .position = object().position(), .volume = 0.6f, .spatialBlend = 0,
+                          .pitch = 1, .minDistance = 1, .maxDistance = 500, .source = "headshot"});
+    if (random().value() <= sloMoKillChance)
+      if (PlayerViewService* p = PlayerViewService::of(runtime())) p->bulletTime(sloMoTime);
+    headShotState = true;
+  }
 }
 
 void LocationDamage::CreateColRid() {
@@ -47,6 +57,17 @@ void LocationDamage::CreateColRid() {
   if (!object().getComponent<eng::RigidBody>()) thisPhysicsBody = object().addComponent<eng::RigidBody>();
 }
 
-void LocationDamage::onCollisionEnter(const eng::Collision&) {}
+// A living NPC's part stops meeting the parts of dead ones, so corpses do
+// not shove the living about.
+void LocationDamage::onCollisionEnter(const eng::Collision& collision) {
+  AI* ai = AIComponent.get();
+  if (!ai || !ai->enabled() || !collision.collider) return;
+  auto* other = collision.collider->object().getComponent<LocationDamage>();
+  if (!other) return;
+  AI* otherAI = other->AIComponent.get();
+  if (otherAI && otherAI->enabled()) return;
+  eng::Collider* mine = collision.thisCollider ? collision.thisCollider : object().getComponent<eng::Collider>();
+  if (mine) eng::physics(*this).ignoreCollision(collision.collider, mine);
+}
 
 }  // namespace game

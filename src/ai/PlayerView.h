@@ -41,6 +41,14 @@ class PlayerViewService {
   // An NPC's shot or blow struck the player's collider `struck` (his capsule
   // or lean collider) for `damage`.
   virtual void damage(float damage, eng::SceneObject* attacker, bool isMeleeAttack, eng::Collider* struck) = 0;
+  // An NPC's shot struck a prop on the default layer: its damage roles
+  // (fall-on-hit, breakable, explosive, mine, in that order) take `damage`.
+  virtual void damageProp(eng::SceneObject* prop, float damage) = 0;
+  // Frees what the player's weapons left stuck in `body` (arrows, impact
+  // marks): arrows fall off as usable pickups. Run before a body goes.
+  virtual void freeStuckObjects(eng::SceneObject& body) = 0;
+  // A weapon pickup dropped by a dead NPC removes itself after `seconds`.
+  virtual void pickupSelfDestruct(eng::SceneObject& pickup, float seconds) = 0;
   // Slow motion for `seconds` (head shots, backstabs, kills).
   virtual void bulletTime(float seconds) = 0;
   // The player's impact effects and tracers, which NPC shots use too.

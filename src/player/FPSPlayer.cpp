@@ -285,6 +285,7 @@ void FPSPlayer::sendDie() { object().sendMessage("Die"); }
 
 void FPSPlayer::Die() {
   ++deathCount;
+  log::info("{} receives \"Die\"", object().name());
   bulletTimeActive = false;
   stopRoutine("ActivateBulletTime");
   if (auto* look = MouseLookComponent.get()) look->setEnabled(false);

@@ -11,6 +11,8 @@
 #include "player/FPSPlayer.h"
 #include "player/PlayerMotor.h"
 #include "player/PlayerWeapons.h"
+#include "player/Pickups.h"
+#include "player/Projectiles.h"
 #include "player/Props.h"
 #include "player/WeaponEffects.h"
 #include "weapons/WeaponBehavior.h"
@@ -86,6 +88,20 @@ void PlayerViewPublisher::damage(float amount, SceneObject* attacker, bool isMel
   if (!struck) return;
   if (auto* fps = struck->object().getComponent<FPSPlayer>()) fps->ApplyDamage(amount, attacker, isMeleeAttack);
   if (auto* relay = struck->object().getComponent<LeanColliderDamage>()) relay->ApplyDamage(amount);
+}
+
+void PlayerViewPublisher::damageProp(SceneObject* prop, float amount) {
+  if (!prop) return;
+  if (auto* p = prop->getComponent<AppleFall>()) p->ApplyDamage(amount);
+  if (auto* p = prop->getComponent<BreakableObject>()) p->ApplyDamage(amount);
+  if (auto* p = prop->getComponent<ExplosiveObject>()) p->ApplyDamage(amount);
+  if (auto* p = prop->getComponent<MineExplosion>()) p->ApplyDamage(amount);
+}
+
+void PlayerViewPublisher::freeStuckObjects(SceneObject& body) { game::freeStuckObjects(body); }
+
+void PlayerViewPublisher::pickupSelfDestruct(SceneObject& pickup, float seconds) {
+  if (auto* p = pickup.getComponent<WeaponPickup>()) p->StartSelfDestruct(seconds);
 }
 
 void PlayerViewPublisher::bulletTime(float seconds) {

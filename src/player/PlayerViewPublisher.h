@@ -36,6 +36,9 @@ class PlayerViewPublisher : public PlayerViewService {
 
   PlayerView view() override;
   void damage(float damage, eng::SceneObject* attacker, bool isMeleeAttack, eng::Collider* struck) override;
+  void damageProp(eng::SceneObject* prop, float damage) override;
+  void freeStuckObjects(eng::SceneObject& body) override;
+  void pickupSelfDestruct(eng::SceneObject& pickup, float seconds) override;
   void bulletTime(float seconds) override;
   void impactEffects(eng::Collider* hit, eng::Vec3 point, bool fromNpc, bool isMeleeAttack,
                      eng::Vec3 normal) override;

@@ -49,6 +49,8 @@ TEST_F(Content_, EachNpcPrefabSpawnsAsItsKind) {
       {"npc/patroller", 2, false, false, false},
       {"npc/follower", 1, false, true, false},
       {"npc/hunter", 3, false, false, true},
+      {"npc/brawler", 3, true, false, false},
+      {"npc/hybrid", 2, true, false, false},
   };
   float x = -9;
   for (const PrefabCase& c : cases) {
@@ -70,7 +72,7 @@ TEST_F(Content_, EachNpcPrefabSpawnsAsItsKind) {
     EXPECT_NE(ai->objectWithAnims.get(), &ai->object()) << "a model child the yaw turns";
     EXPECT_EQ(running(ai, "UpdateModelYaw"), 1);
     EXPECT_EQ(running(ai, "PlayFootSteps"), 1);
-    EXPECT_EQ(ai->state.colliders.size(), 1u);
+    EXPECT_EQ(ai->state.colliders.size(), 12u) << "a collider per limb";
     EXPECT_TRUE(ai->state.CharacterDamageComponent);
     EXPECT_TRUE(ai->state.NPCAttackComponent);
   }

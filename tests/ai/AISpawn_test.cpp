@@ -175,15 +175,17 @@ TEST_F(Spawn, RemovalUnregistersTheNpc) {
 // runs: one error names the problem, and the NPC guards its spot.
 class NoManager : public AIWorld {};
 
-TEST_F(NoManager, OneErrorAndTheNpcStillStandsWatch) {
+TEST_F(NoManager, OneErrorForTheSceneAndTheNpcsStillStandWatch) {
   plainLevel();
   AI* ai = npc("Orphan", {0, 0, 0}, [](AI& a) { a.factionNum = 2; });
+  AI* other = npc("Orphan 2", {3, 0, 0}, [](AI& a) { a.factionNum = 2; });
   simulate(3);
-  EXPECT_EQ(log().countLevel(LogLevel::Error), 1) << log().dump();
-  EXPECT_TRUE(log().contains("AI on \"Orphan\": no \"NPC Manager\" object with an NPCRegistry in the scene; the NPC "
+  EXPECT_EQ(log().countLevel(LogLevel::Error), 1) << "one error for the scene, not one per NPC\n" << log().dump();
+  EXPECT_TRUE(log().contains("AI on \"Orphan\": no \"NPC Manager\" object with an NPCRegistry in the scene; the NPCs "
                              "will not register, look for targets or find the player",
                              LogLevel::Error));
   EXPECT_EQ(running(ai, "StandWatch"), 1);
+  EXPECT_EQ(running(other, "StandWatch"), 1);
   EXPECT_FALSE(ai->state.target);
 }
 
@@ -198,7 +200,7 @@ TEST_F(NoManager, AManagerWithoutAPlayerIsReportedOnce) {
   simulate(3);
   EXPECT_EQ(log().countLevel(LogLevel::Error), 1) << log().dump();
   EXPECT_TRUE(log().contains(
-      "AI on \"Alone\": the NPC Manager knows no player; the NPC will not perceive or follow the player",
+      "AI on \"Alone\": the NPC Manager knows no player; the NPCs will not perceive or follow the player",
       LogLevel::Error));
   EXPECT_EQ(running(ai, "StandWatch"), 1);
 }

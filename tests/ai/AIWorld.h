@@ -168,6 +168,13 @@ class AIWorld : public ::testing::Test, public eng::test::SceneFixture {
     }
     return false;
   }
+  // Log lines that contain `part`.
+  int said(std::string_view part) {
+    int n = 0;
+    for (const auto& l : log().lines())
+      if (l.text.find(part) != std::string::npos) ++n;
+    return n;
+  }
   int running(AI* ai, const char* routine) { return rt().routines().countRunning(ai, routine); }
   static float flat(eng::Vec3 a, eng::Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
 

@@ -124,6 +124,24 @@ TEST_F(GameBinary, TheTerminalStartsTheWardensCutsceneAndTheLogTellsIt) {
   }
 }
 
+TEST_F(GameBinary, TheCombatTestIsAFightTheLogTellsTheSameWayForOneSeed) {
+  const std::string args = "--headless --scene CombatTest --seconds 60 --seed ";
+  GameRun a = runGame(args + "7");
+  ASSERT_EQ(a.code, 0) << a.out;
+  for (const char* told : {": targets ", ": fires at ", ", hits ", ": strikes at ", ": reels from the hit",
+                           ": is surrounded and falls back", ": dies and falls as a ragdoll",
+                           ": dies, a dead body takes its place", "FPS Player receives \"Die\""})
+    EXPECT_NE(a.out.find(told), std::string::npos) << "the log never says \"" << told << "\"\n" << a.out;
+  // Each run starts from no saved data, as the first did.
+  const fs::path data = fs::temp_directory_path() / ("game-data-" + std::to_string(::getpid()));
+  fs::remove_all(data);
+  GameRun again = runGame(args + "7");
+  fs::remove_all(data);
+  EXPECT_TRUE(again.out == a.out) << "the same seed must give the same fight";
+  GameRun other = runGame(args + "8");
+  EXPECT_FALSE(other.out == a.out) << "another seed, another fight";
+}
+
 TEST_F(GameBinary, BrokenSceneFilesExitWithCode2AndNameFileAndPath) {
   struct Case {
     const char* name;
