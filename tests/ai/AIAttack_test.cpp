@@ -359,3 +359,23 @@ TEST_F(Combat, AHunterWhoseEngagementEndedHuntsAgainWhenThePlayerIsBack) {
   ASSERT_TRUE(runUntil([&] { return running(ai, "AttackTarget") == 1; }, 2)) << "hunting again";
   EXPECT_EQ(ai->state.target.get(), player_);
 }
+
+TEST_F(Combat, ASelectorOverAListOfOneIsSetToZero) {
+  player({0, 0, -30});
+  manager();
+  AI* ai = npc("One", {0, 0, 0}, [](AI& a) {
+    a.HaveMultipleAttack = a.BlendTreeMultipleAttack = true;
+    a.AttacksCount = 1;
+    a.HaveMultipleHitReaction = a.BlendTreeMultipleHitReaction = true;
+    a.HitWaitTimes = {0.5f};
+  });
+  simulate(0.3);
+  ai->StopAllBehaviour();
+  AnimParams* anim = ai->state.AnimStateMachine.get();
+  anim->SetFloat("Attacks", 0.7f);
+  anim->SetFloat("Hits", 0.7f);
+  ai->startRoutine("Shoot", ai->Shoot());
+  EXPECT_FLOAT_EQ(anim->GetFloat("Attacks"), 0);
+  ai->HitReaction();
+  EXPECT_FLOAT_EQ(anim->GetFloat("Hits"), 0);
+}

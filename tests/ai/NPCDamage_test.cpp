@@ -226,3 +226,31 @@ TEST_F(NPCDamage, TheRemoverTakesTheBodyAfterItsStayAndNeverALivingNpc) {
   simulate(16);
   EXPECT_TRUE(living->object().activeInHierarchy());
 }
+
+TEST_F(NPCDamage, MissingPiecesOfADeathAreSaidAndSkipped) {
+  struct Case {
+    const char* name;
+    const char* prefab;
+    std::function<void(CharacterDamage&)> spoil;
+    const char* said;
+    bool npcGoes;
+  } cases[] = {
+      {"a held gun without a pickup", "npc/guard", [](CharacterDamage& cd) { cd.gunItem = nullptr; },
+       "gunObj is set but no gunItem", false},
+      {"notParent without a parent", "npc/brawler", [](CharacterDamage& cd) { cd.notParent = true; },
+       "notParent is set but the NPC has no parent", true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    AI* ai = prefab(k.prefab, {0, 0, 0});
+    simulate(0.3);
+    Ref<SceneObject> npcObj = &ai->object();
+    k.spoil(*damageOf(ai));
+    damageOf(ai)->ApplyDamage(500, {}, {}, {}, false, false);
+    step(2);
+    EXPECT_EQ(said(k.said), 1) << log().dump();
+    EXPECT_EQ(!npcObj, k.npcGoes);
+    if (npcObj) rt().destroy(npcObj.get());
+    step();
+  }
+}
