@@ -136,6 +136,11 @@ TEST_F(NPCDamage, ASoldierDiesAsARagdollThatFallsOnItsJoints) {
   for (auto& b : cd->bodies) EXPECT_TRUE(b->isKinematic) << b->object().name() << ": kinematic while alive";
   ASSERT_EQ(registry_->Npcs.size(), 1u);
   const Vec3 headBefore = limb(ai, "Head")->position();
+  // Each limb's turn against its parent limb, standing.
+  auto relative = [](Joint* j) { return j->connectedBody->object().rotation().inverse() * j->object().rotation(); };
+  std::vector<std::pair<Joint*, Quat>> rest;
+  for (Joint* j : ai->object().getComponentsInChildren<Joint>()) rest.emplace_back(j, relative(j));
+  ASSERT_EQ(rest.size(), cd->bodies.size() - 1) << "every limb but the hips hangs on a joint";
   // A shot from behind into the right forearm.
   SceneObject* arm = limb(ai, "LowerArm_R");
   arm->getComponent<LocationDamage>()->ApplyDamage(500, {0, 0, 1}, {0, 1.2f, -5}, &weapon_->object(), true, false);
@@ -158,11 +163,14 @@ TEST_F(NPCDamage, ASoldierDiesAsARagdollThatFallsOnItsJoints) {
   EXPECT_GT(struck->velocity().z, fastestOther);
   simulate(2);
   EXPECT_LT(limb(ai, "Head")->position().y, headBefore.y - 0.8f) << "it fell";
-  for (Joint* j : ai->object().getComponentsInChildren<Joint>()) {
-    EXPECT_TRUE(j->active()) << j->object().name() << ": the joints hold";
-    Vec3 anchorHere = j->object().position();
-    Vec3 onParent = j->connectedBody->object().position();
-    EXPECT_LT(Vec3::distance(anchorHere, onParent), 0.7f) << j->object().name() << ": stays by its parent limb";
+  for (auto& [j, q0] : rest) {
+    SCOPED_TRACE(j->object().name());
+    EXPECT_TRUE(j->active()) << "the joint holds";
+    EXPECT_LT(Vec3::distance(j->object().position(), j->connectedBody->object().position()), 0.7f)
+        << "it stays by its parent limb";
+    const float limit = j->hinge ? std::max(std::fabs(j->lowLimit), std::fabs(j->highLimit))
+                                 : std::max(j->swingLimit1, j->swingLimit2) + j->twistLimit;
+    EXPECT_LE(Quat::angle(q0, relative(j)), limit + 5) << "within its limits";
   }
 }
 
