@@ -8,6 +8,12 @@
 // stand as densely at 2,000 as at 200: the cost per NPC should stay flat.
 // Each run is 60 simulated seconds (3660 frames) after a 2 s warm-up;
 // the reported time is the average frame, `per_npc_us` the cost per NPC.
+//
+// BM_AICombatFrame/N: the same level, but every NPC is armed (a rifle
+// emitter with bursts) and has a ragdoll of three jointed limb bodies with
+// body-part relays, and the factions are 2 and 3 only: the NPCs fight, take
+// hits and reactions, die as ragdolls and are removed 5 s later. Averaged
+// over the same 60 s, deaths included (`deaths` counts them).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -18,6 +24,11 @@
 
 #include "ai/AI.h"
 #include "ai/CharacterDamage.h"
+#include "ai/LocationDamage.h"
+#include "ai/NPCAttack.h"
+#include "ai/RemoveBody.h"
+#include "platform/physics/Joint.h"
+#include "platform/physics/RigidBody.h"
 #include "platform/core/Log.h"
 #include "platform/navigation/NavAgent.h"
 #include "platform/navigation/NavMeshWorld.h"
@@ -41,7 +52,7 @@ constexpr float kAreaPerObstacle = 300;  // [m2]
 
 class AIFrameLevel {
  public:
-  explicit AIFrameLevel(int npcs) : rt_(7) {
+  explicit AIFrameLevel(int npcs, bool combat = false) : rt_(7), combat_(combat) {
     rt_.time().setFixedDeltaTime(float(kFrame));
     const float side = std::sqrt(kAreaPerNpc * float(npcs));
     half_ = side / 2;
@@ -130,18 +141,32 @@ class AIFrameLevel {
     auto* agent = o->addComponent<eng::NavAgent>();
     agent->radius = 0.4f;
     agent->height = 1.8f;
-    o->addComponent<game::CharacterDamage>();
+    auto* damage = o->addComponent<game::CharacterDamage>();
     eng::SceneObject* model = rt_.createObject("Model", o);
     model->addComponent<eng::AnimParams>();
-    eng::SceneObject* body = rt_.createObject("Body", o);
-    body->setLayer(13);
-    body->setTag("Flesh");
-    auto* col = body->addComponent<eng::CapsuleCollider>();
-    col->radius = 0.4f;
-    col->height = 1.8f;
-    col->center = {0, 0.9f, 0};
+    if (combat_) {
+      damage->EnableHit = true;
+      damage->removeBody = true;
+      damage->bodyStayTime = 5;
+      o->addComponent<game::RemoveBody>();
+      auto* rifle = o->addComponent<game::NPCAttack>();
+      rifle->burstShots = 2;
+      rifle->randomShots = 2;
+      rifle->fireRate = 0.12f;
+      rifle->damage = 8;
+    } else {
+      eng::SceneObject* body = rt_.createObject("Body", o);
+      body->setLayer(13);
+      body->setTag("Flesh");
+      auto* col = body->addComponent<eng::CapsuleCollider>();
+      col->radius = 0.4f;
+      col->height = 1.8f;
+      col->center = {0, 0.9f, 0};
+    }
     auto* ai = o->addComponent<game::AI>();
-    ai->factionNum = i % 3 + 1;
+    if (combat_) addRagdoll(o, ai);
+    ai->factionNum = combat_ ? 2 + i % 2 : i % 3 + 1;
+    if (combat_) ai->eyeHeight = 1.6f;
     ai->objectWithAnims = model;
     ai->waypointGroup = route;
     ai->standWatch = !patroller;
@@ -150,7 +175,38 @@ class AIFrameLevel {
     o->setActive(true);
   }
 
+  // Hips, chest and head: kinematic while alive, jointed, each a body part.
+  void addRagdoll(eng::SceneObject* npc, game::AI* ai) {
+    struct Limb {
+      const char* name;
+      eng::Vec3 at, size;
+      float mass;
+    } limbs[] = {{"Hips", {0, 0.95f, 0}, {0.32f, 0.3f, 0.2f}, 10},
+                 {"Chest", {0, 1.3f, 0}, {0.36f, 0.4f, 0.22f}, 12},
+                 {"Head", {0, 1.65f, 0}, {0.22f, 0.24f, 0.22f}, 4}};
+    eng::RigidBody* parent = nullptr;
+    for (const Limb& l : limbs) {
+      eng::SceneObject* o = rt_.createObject(l.name, npc);
+      o->setLayer(13);
+      o->setTag("Flesh");
+      o->setLocalPosition(l.at);
+      o->addComponent<eng::BoxCollider>()->size = l.size;
+      auto* body = o->addComponent<eng::RigidBody>();
+      body->mass = l.mass;
+      body->isKinematic = true;
+      o->addComponent<game::LocationDamage>()->AIComponent = ai;
+      if (parent) {
+        auto* j = o->addComponent<eng::Joint>();
+        j->connectedBody = parent;
+        j->anchor = {0, -l.size.y / 2, 0};
+        j->axis = {0, 1, 0};
+      }
+      parent = body;
+    }
+  }
+
   eng::Runtime rt_;
+  bool combat_ = false;
   float half_ = 0;
   bool built_ = false;
 };
@@ -179,6 +235,35 @@ void BM_AIFrame(benchmark::State& state) {
 }
 
 BENCHMARK(BM_AIFrame)->Arg(200)->Arg(2000)->Iterations(kMeasuredFrames)->Unit(benchmark::kMillisecond);
+
+void BM_AICombatFrame(benchmark::State& state) {
+  const int npcs = int(state.range(0));
+  eng::log::setMinimumLevel(eng::LogLevel::Error);
+  AIFrameLevel level(npcs, true);
+  if (!level.ready()) {
+    state.SkipWithError("the benchmark level has no navigation mesh");
+    return;
+  }
+  level.run(kWarmupFrames);
+  double wall = 0;
+  int frames = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    level.run(1);
+    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ++frames;
+  }
+  const double frameMs = wall * 1000.0 / frames;
+  state.counters["frame_ms"] = frameMs;
+  state.counters["per_npc_us"] = frameMs * 1000.0 / npcs;
+  int alive = 0;
+  for (game::AI* ai : level.runtime().findObjectsOfType<game::AI>())
+    if (ai->enabled()) ++alive;
+  state.counters["deaths"] = double(npcs - alive);
+  eng::log::setMinimumLevel(eng::LogLevel::Info);
+}
+
+BENCHMARK(BM_AICombatFrame)->Arg(200)->Iterations(kMeasuredFrames)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
