@@ -41,7 +41,16 @@ class NPCDamage : public AIWorld {
     return o->getComponent<AI>();
   }
   static CharacterDamage* damageOf(AI* ai) { return ai->object().getComponent<CharacterDamage>(); }
-  static SceneObject* limb(AI* ai, const char* name) { return ai->object().find(name); }
+  // Limbs are the character's bones once its model binds them, so they may
+  // sit anywhere below the NPC.
+  static SceneObject* limb(AI* ai, const char* name) { return below(&ai->object(), name); }
+  static SceneObject* below(SceneObject* o, std::string_view name) {
+    for (SceneObject* c : o->children()) {
+      if (c->name() == name) return c;
+      if (SceneObject* found = below(c, name)) return found;
+    }
+    return nullptr;
+  }
   std::shared_ptr<SoundRecorder> sounds;
 };
 
