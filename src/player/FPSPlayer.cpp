@@ -18,6 +18,7 @@
 #include "player/LevelLoadFade.h"
 #include "player/MainMenu.h"
 #include "ai/NPCRegistry.h"
+#include "player/HeldWeaponPublisher.h"
 #include "player/PlayerViewPublisher.h"
 #include "audio/AudioHooks.h"
 #include "player/PlayerCharacter.h"
@@ -135,6 +136,7 @@ void FPSPlayer::awake() {
   initialFixedTime_ = time().fixedDeltaTime();
   PlayerViewPublisher& view = PlayerViewPublisher::install(runtime());
   if (!view.playerObj) view.playerObj = &object();
+  HeldWeaponPublisher::install(runtime());
 }
 
 void FPSPlayer::onEnable() {

@@ -1,12 +1,9 @@
 #include "ui/ListButtonInstance.h"
 
 #include "platform/core/Log.h"
-#include "platform/scene/Camera.h"
 #include "platform/scene/Reflection.h"
 #include "platform/scene/Runtime.h"
-#include "player/CameraControl.h"
-#include "player/FPSPlayer.h"
-#include "player/PlayerWeapons.h"
+#include "ui/HeldWeapon.h"
 
 namespace game {
 
@@ -20,33 +17,26 @@ void ListButtonInstance::awake() { ListButtonInstanceComponent().registerIfNone(
 
 void ListButtonInstance::onDestroy() { ListButtonInstanceComponent().unregister(this); }
 
-// Main camera -> its CameraControl -> the player object -> its FPSPlayer ->
-// the inventory; the camera rig's weapon root when the player has not
-// linked its inventory yet.
-PlayerWeapons* ListButtonInstance::findInventory() {
-  eng::Camera* cam = eng::Camera::main(runtime());
-  CameraControl* cc = cam ? cam->object().getComponent<CameraControl>() : nullptr;
-  if (!cc) return nullptr;
-  if (auto* player = cc->playerObj.get())
-    if (auto* fps = player->getComponent<FPSPlayer>())
-      if (auto* w = fps->PlayerWeaponsComponent.get()) return w;
-  if (auto* root = cc->weaponObj.get()) return root->getComponentInChildren<PlayerWeapons>(true);
-  return nullptr;
+eng::SceneComponent* ListButtonInstance::findInventory() {
+  HeldWeaponService* held = HeldWeaponService::of(runtime());
+  return held ? held->findInventory() : nullptr;
 }
 
 void ListButtonInstance::onEnable() {
-  if (PlayerWeapons* w = findInventory()) PlayerWeaponsComponent = w;
+  if (eng::SceneComponent* w = findInventory()) PlayerWeaponsComponent = w;
 }
 
 void ListButtonInstance::update() {
-  PlayerWeapons* w = PlayerWeaponsComponent.get();
-  if (w && w->currentWeapon != shownFor_) CheckListButtonInstance();
+  eng::SceneComponent* w = PlayerWeaponsComponent.get();
+  HeldWeaponService* held = HeldWeaponService::of(runtime());
+  if (w && held && held->heldWeapon(*w) != shownFor_) CheckListButtonInstance();
 }
 
 void ListButtonInstance::CheckListButtonInstance() {
-  PlayerWeapons* w = PlayerWeaponsComponent.get();
+  eng::SceneComponent* w = PlayerWeaponsComponent.get();
   if (!w) w = (PlayerWeaponsComponent = findInventory()).get();
-  if (!w) {
+  HeldWeaponService* held = HeldWeaponService::of(runtime());
+  if (!w || !held) {
     if (!reportedMissing_) {
       reportedMissing_ = true;
       eng::log::warning("ListButtonInstance on '{}': no player inventory found; the buttons stay as they are",
@@ -54,8 +44,8 @@ void ListButtonInstance::CheckListButtonInstance() {
     }
     return;
   }
-  shownFor_ = w->currentWeapon;
-  bool show = w->currentWeapon != 0;
+  shownFor_ = held->heldWeapon(*w);
+  bool show = shownFor_ != 0;
   for (auto& r : Buttons)
     if (eng::SceneObject* b = r.get()) b->setActive(show);
 }

@@ -18,12 +18,12 @@ class SceneObject;
 
 namespace game {
 
-class PlayerWeapons;
-
 class ListButtonInstance : public eng::SceneComponent {
  public:
   std::vector<eng::Ref<eng::SceneObject>> Buttons;  // shown while a weapon is held
-  eng::Ref<PlayerWeapons> PlayerWeaponsComponent;   // the player's inventory, found when enabled
+  // The player's inventory (its PlayerWeapons), found when enabled through
+  // the HeldWeaponService the player publishes.
+  eng::Ref<eng::SceneComponent> PlayerWeaponsComponent;
 
   // The first live instance.
   static eng::ClassInstance<ListButtonInstance>& ListButtonInstanceComponent() {
@@ -38,7 +38,7 @@ class ListButtonInstance : public eng::SceneComponent {
   void CheckListButtonInstance();
 
  private:
-  PlayerWeapons* findInventory();
+  eng::SceneComponent* findInventory();
   int shownFor_ = -1;  // the weapon number the buttons were last set for
   bool reportedMissing_ = false;
 };

@@ -5,6 +5,7 @@
 #include "platform/scene/Camera.h"
 #include "player/CameraControl.h"
 #include "player/FPSPlayer.h"
+#include "player/HeldWeaponPublisher.h"
 #include "player/PlayerWeapons.h"
 #include "ui/ListButtonInstance.h"
 
@@ -19,6 +20,8 @@ namespace {
 class WeaponButtons : public ::testing::Test, public test::SceneFixture {
  protected:
   WeaponButtons() {
+    // The asleep player would publish this in its awake.
+    game::HeldWeaponPublisher::install(rt());
     auto* player = create("Player");
     player->setActive(false);
     auto* weapons = create("Weapons");

@@ -1,0 +1,24 @@
+#pragma once
+// What the on-screen weapon buttons need of the player's inventory. The
+// player sits above the small systems, so it publishes this service on the
+// runtime and the buttons never include a player header.
+#include "platform/scene/Runtime.h"
+
+namespace eng {
+class SceneComponent;
+}
+
+namespace game {
+
+class HeldWeaponService {
+ public:
+  virtual ~HeldWeaponService() = default;
+  // The player's inventory, found through the main camera's rig; or null.
+  virtual eng::SceneComponent* findInventory() = 0;
+  // The weapon number the inventory holds (0: empty-handed).
+  virtual int heldWeapon(const eng::SceneComponent& inventory) const = 0;
+
+  static HeldWeaponService* of(eng::Runtime& runtime) { return runtime.service<HeldWeaponService>(); }
+};
+
+}  // namespace game
