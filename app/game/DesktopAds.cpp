@@ -9,6 +9,7 @@
 
 #include "platform/ads/AdNetwork.h"
 #include "platform/localization/LocalizationService.h"
+#include "platform/prefs/PrefsStore.h"
 #include "platform/saves/SaveSlotService.h"
 #include "platform/scene/Runtime.h"
 #include "platform/ui/imgui/TextPainter.h"
@@ -61,17 +62,26 @@ bool DesktopAds::navigate(eng::Runtime& rt, int moveX, bool submit) {
 void DesktopAds::draw(eng::Runtime& rt, eng::imgui::TextPainter& text, int width, int height) {
   float w = float(width), h = float(height), unit = h / 720.0f;
 
-  // The save file could not be used as it was: say so for ten seconds.
-  if (auto* saves = eng::SaveSlotService::find(rt); saves && !saves->recoveryNotice().empty()) {
+  // The preferences or the save file could not be used as they were: say
+  // so for ten seconds, one box under the other.
+  std::vector<const char*> notices;
+  if (auto* prefs = rt.service<eng::PrefsStore>(); prefs && !prefs->recoveryNotice().empty())
+    notices.push_back(prefs->persistent() ? "prefs.reset" : "prefs.unavailable");
+  if (auto* saves = eng::SaveSlotService::find(rt); saves && !saves->recoveryNotice().empty())
+    notices.push_back(saves->persistent() ? "saves.reset" : "saves.unavailable");
+  if (!notices.empty()) {
     if (noticeUntil_ < 0) noticeUntil_ = rt.time().unscaledTime() + 10;
-    if (rt.time().unscaledTime() < noticeUntil_) {
-      std::string notice = tr(rt, "UI", saves->persistent() ? "saves.reset" : "saves.unavailable");
+    float top = 16 * unit;
+    for (const char* key : notices) {
+      if (rt.time().unscaledTime() >= noticeUntil_) break;
+      std::string notice = tr(rt, "UI", key);
       ImDrawList& dl = *ImGui::GetForegroundDrawList();
       auto p = paint(22 * unit, eng::TextAlignment::MiddleCenter);
       ImVec2 size = text.measure(notice, p, w * 0.8f);
-      ImVec2 p0((w - size.x) * 0.5f - 14 * unit, 16 * unit), p1((w + size.x) * 0.5f + 14 * unit, 32 * unit + size.y);
+      ImVec2 p0((w - size.x) * 0.5f - 14 * unit, top), p1((w + size.x) * 0.5f + 14 * unit, top + 16 * unit + size.y);
       dl.AddRectFilled(p0, p1, IM_COL32(120, 20, 20, 220), 6 * unit);
       text.draw(dl, notice, p0, p1, p);
+      top = p1.y + 8 * unit;
     }
   }
 

@@ -56,6 +56,27 @@ TEST_F(GameBinary, TheSampleSceneRunsHeadlessAndTellsWhatHappened) {
   EXPECT_NE(r.out.find("Sample scene: the listener heard the announcer's event"), std::string::npos) << r.out;
 }
 
+// A damaged preferences file costs the player their settings, never the
+// run: it is kept under another name and the game starts with defaults.
+TEST_F(GameBinary, ADamagedPreferencesFileIsSetAsideAndTheGameStarts) {
+  fs::path data = dir / "data";
+  fs::create_directories(data);
+  std::ofstream(data / "prefs.db") << "the first line of something else";
+  GameRun r = eng::test::runCommand(gameBinary() + " --data-dir " + data.string() +
+                                    " --headless --scene Sample --seconds 0.2");
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("Preferences at \"" + (data / "prefs.db").string() +
+                       "\" could not be read (it is not an SQLite database); it was moved to"),
+            std::string::npos)
+      << r.out;
+  std::ifstream aside(data / "prefs.db.unreadable");
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(aside)), {}), "the first line of something else");
+  std::ifstream fresh(data / "prefs.db", std::ios::binary);
+  std::string head(16, '\0');
+  fresh.read(head.data(), 16);
+  EXPECT_EQ(head, std::string("SQLite format 3\0", 16));
+}
+
 TEST_F(GameBinary, TheArenaTourWalksUpToTheTerminalAndUsesIt) {
   GameRun r = runGame("--headless --seconds 4");
   EXPECT_EQ(r.code, 0) << r.out;

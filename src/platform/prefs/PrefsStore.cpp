@@ -59,7 +59,7 @@ std::string PrefsStore::defaultPath(const std::string& game, const std::string& 
   return (dir / "prefs.db").string();
 }
 
-PrefsStore::PrefsStore(const std::string& path) {
+PrefsStore::PrefsStore(const std::string& path) : requestedPath_(path) {
   if (path != ":memory:") {
     std::error_code ec;
     fs::create_directories(fs::path(path).parent_path(), ec);
@@ -68,21 +68,22 @@ PrefsStore::PrefsStore(const std::string& path) {
       db_ = o.db;
       path_ = path;
       persistent_ = true;
+      if (o.result == sqlite::OpenResult::Recreated) {
+        recoveryNotice_ = "Preferences at \"" + path + "\" could not be read (" + o.reason + "); it was moved to \"" +
+                          o.movedTo + "\" and the game starts with default preferences";
+        log::error("{}", recoveryNotice_);
+      }
       return;
     }
     if (o.result == sqlite::OpenResult::Foreign)
-      log::error("Preferences: \"{}\" is {}; it is left untouched and this run keeps preferences in memory only",
-                 path, o.reason);
+      recoveryNotice_ = "Preferences: \"" + path + "\" is " + o.reason +
+                        "; it is left untouched and this run keeps preferences in memory only";
     else
-      log::error("Preferences at \"{}\" cannot be used ({}); this run keeps them in memory only", path, o.reason);
+      recoveryNotice_ = "Preferences at \"" + path + "\" cannot be used (" + o.reason + "); this run keeps them in memory only";
+    log::error("{}", recoveryNotice_);
   }
   path_ = ":memory:";
-  if (sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                      nullptr) != SQLITE_OK ||
-      !exec(kCreate)) {
-    sqlite3_close(db_);
-    db_ = nullptr;
-  }
+  db_ = sqlite::openOwn(":memory:", schema()).db;
 }
 
 PrefsStore::~PrefsStore() {

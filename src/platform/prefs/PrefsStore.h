@@ -20,9 +20,10 @@ class PrefsStore {
  public:
   // ":memory:" for a store that lives only as long as the object. A file
   // that cannot be opened, or is not our store (another program's database,
-  // not SQLite at all, a newer game's store), is logged once and left
-  // untouched; the store then lives in memory so the game still runs. Our
-  // files are recognised by their application id (SqliteDatabase.h).
+  // a newer game's store), is logged once and left untouched; the store
+  // then lives in memory so the game still runs. A damaged store of ours is
+  // moved aside and the game starts with defaults in a new file. Our files
+  // are recognised by their application id (SqliteDatabase.h).
   explicit PrefsStore(const std::string& path);
   ~PrefsStore();
   PrefsStore(const PrefsStore&) = delete;
@@ -43,7 +44,14 @@ class PrefsStore {
   bool deleteKey(std::string_view key);
   bool deleteAll();
   bool persistent() const { return persistent_; }
+  // The open file; ":memory:" when the store lives in memory.
   const std::string& path() const { return path_; }
+  // The file asked for, even when the store fell back to memory.
+  const std::string& requestedPath() const { return requestedPath_; }
+  // Set when the file asked for was damaged (moved aside: persistent()
+  // stays true) or could not be used (in memory); the text of the log line,
+  // for the front end to say so on screen.
+  const std::string& recoveryNotice() const { return recoveryNotice_; }
   // SQLite's own integrity check ("ok" when sound).
   std::string integrityCheck() const;
 
@@ -61,7 +69,9 @@ class PrefsStore {
 
   sqlite3* db_ = nullptr;
   std::string path_;
+  std::string requestedPath_;
   bool persistent_ = false;
+  std::string recoveryNotice_;
 };
 
 }  // namespace eng

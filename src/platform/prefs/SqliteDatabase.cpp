@@ -19,6 +19,7 @@ namespace {
 // shared-memory files beside it.
 struct Header {
   bool exists = false;
+  bool regular = false;
   bool empty = false;
   bool sqlite = false;
   int32_t userVersion = 0;
@@ -35,7 +36,8 @@ Header readHeader(const std::string& path) {
   auto status = fs::status(path, ec);
   if (ec || !fs::exists(status)) return h;
   h.exists = true;
-  if (!fs::is_regular_file(status)) return h;  // not sqlite, leave it alone
+  if (!fs::is_regular_file(status)) return h;  // a folder, a FIFO: leave it alone
+  h.regular = true;
   if (fs::file_size(path, ec) == 0 && !ec) {
     h.empty = true;
     return h;
@@ -91,17 +93,110 @@ bool exec(sqlite3* db, const char* sql, const char* what) {
   return true;
 }
 
+namespace {
+
+bool damagedCode(sqlite3* db) {
+  int code = sqlite3_errcode(db);
+  return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
+}
+
+enum class Setup { Ok, Damaged, Failed };
+
+// Opens and sets up a file found to be ours (or to be created). Damaged
+// means the file's own fault; Failed anything else (a lock, the folder).
+Setup setUp(const std::string& path, const Schema& schema, bool create, bool stamp, sqlite3*& out,
+            std::string& reason) {
+  out = nullptr;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                      nullptr) != SQLITE_OK) {
+    reason = db ? sqlite3_errmsg(db) : "cannot open";
+    sqlite3_close(db);
+    return Setup::Failed;
+  }
+  sqlite3_busy_timeout(db, 2000);
+  // Stamped and given its tables before WAL is switched on, so the stamp is
+  // in the main file from the first moment: a kill right after creation
+  // still leaves a file the next run recognises.
+  bool ok = (!stamp || exec(db, setupSql(schema, create).c_str(), schema.what)) &&
+            exec(db, "PRAGMA journal_mode=WAL;", schema.what) && exec(db, "PRAGMA synchronous=FULL;", schema.what);
+  if (!ok) {
+    reason = sqlite3_errmsg(db);
+    Setup s = damagedCode(db) ? Setup::Damaged : Setup::Failed;
+    sqlite3_close(db);
+    return s;
+  }
+  std::string check;
+  {
+    Statement st(db, "PRAGMA quick_check;", schema.what);
+    if (st.row()) {
+      auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0));
+      check = t ? t : "";
+    } else {
+      check = sqlite3_errmsg(db);
+      if (!damagedCode(db)) {
+        reason = check;
+        sqlite3_close(db);
+        return Setup::Failed;
+      }
+    }
+  }
+  if (check != "ok") {
+    reason = "the integrity check failed: " + check;
+    sqlite3_close(db);
+    return Setup::Damaged;
+  }
+  out = db;
+  return Setup::Ok;
+}
+
+// Renames the file and its journals out of the way; nothing is deleted but
+// the shared-memory index, which SQLite rebuilds.
+bool moveAside(const std::string& path, std::string& to, std::string& error) {
+  std::error_code ec;
+  fs::path aside = path + ".unreadable";
+  for (int n = 2; fs::exists(aside, ec) || fs::exists(aside.string() + "-wal", ec); ++n)
+    aside = path + ".unreadable-" + std::to_string(n);
+  fs::rename(path, aside, ec);
+  if (ec) {
+    error = ec.message();
+    return false;
+  }
+  for (const char* journal : {"-wal", "-journal"})
+    if (fs::exists(path + journal, ec)) fs::rename(path + journal, aside.string() + journal, ec);
+  fs::remove(path + "-shm", ec);
+  to = aside.string();
+  return true;
+}
+
+}  // namespace
+
 Opened openOwn(const std::string& path, const Schema& schema) {
   Opened o;
-  Header h = readHeader(path);
-  bool create = !h.exists || h.empty;
-  if (h.exists && !h.empty) {
-    if (!h.sqlite) {
-      o.result = OpenResult::Foreign;
-      o.reason = "not a database of this game";
+  if (path == ":memory:") {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                        nullptr) != SQLITE_OK ||
+        !exec(db, setupSql(schema, true).c_str(), schema.what)) {
+      o.reason = db ? sqlite3_errmsg(db) : "cannot open";
+      sqlite3_close(db);
       return o;
     }
-    if (h.applicationId == 0 && h.userVersion == 0) {
+    o.db = db;
+    o.result = OpenResult::Created;
+    return o;
+  }
+  Header h = readHeader(path);
+  bool create = !h.exists || h.empty;
+  std::string damage;
+  if (h.exists && !h.regular) {
+    o.reason = "not a regular file";
+    return o;
+  }
+  if (h.exists && !h.empty) {
+    if (!h.sqlite) {
+      damage = "it is not an SQLite database";
+    } else if (h.applicationId == 0 && h.userVersion == 0) {
       if (!looksAdoptable(path, schema)) {
         o.result = OpenResult::Foreign;
         o.reason = "another program's database (no application id)";
@@ -117,27 +212,28 @@ Opened openOwn(const std::string& path, const Schema& schema) {
       return o;
     }
   }
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                      nullptr) != SQLITE_OK) {
-    o.reason = db ? sqlite3_errmsg(db) : "cannot open";
-    sqlite3_close(db);
+  if (damage.empty()) {
+    Setup s = setUp(path, schema, create, create || h.applicationId == 0, o.db, o.reason);
+    if (s == Setup::Ok) {
+      o.result = create ? OpenResult::Created : OpenResult::Opened;
+      return o;
+    }
+    if (s == Setup::Failed) return o;
+    damage = o.reason;
+  }
+  std::string error;
+  if (!moveAside(path, o.movedTo, error)) {
+    o.reason = damage + ", and it could not be moved aside (" + error + ")";
     return o;
   }
-  sqlite3_busy_timeout(db, 2000);
-  bool stamp = create || h.applicationId == 0;
-  // Stamped and given its tables before WAL is switched on, so the stamp is
-  // in the main file from the first moment: a kill right after creation
-  // still leaves a file the next run recognises.
-  bool ok = (!stamp || exec(db, setupSql(schema, create).c_str(), schema.what)) &&
-            exec(db, "PRAGMA journal_mode=WAL;", schema.what) && exec(db, "PRAGMA synchronous=FULL;", schema.what);
-  if (!ok) {
-    o.reason = "could not set the database up";
-    sqlite3_close(db);
+  std::string why;
+  if (setUp(path, schema, true, true, o.db, why) != Setup::Ok) {
+    o.reason = damage + "; it was moved to \"" + o.movedTo + "\", but a new file could not be made (" + why + ")";
+    o.movedTo.clear();
     return o;
   }
-  o.db = db;
-  o.result = create ? OpenResult::Created : OpenResult::Opened;
+  o.result = OpenResult::Recreated;
+  o.reason = damage;
   return o;
 }
 
@@ -164,6 +260,10 @@ void Statement::bindInt64(int i, long long v) {
 }
 void Statement::bindDouble(int i, double v) {
   if (st_) sqlite3_bind_double(st_, i, v);
+}
+
+void Statement::reset() {
+  if (st_) sqlite3_reset(st_);
 }
 
 bool Statement::row() {

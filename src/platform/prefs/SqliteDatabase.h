@@ -6,6 +6,13 @@
 // exactly as it was: not opened for writing, not switched to WAL, no table
 // added. The caller then runs on an in-memory database and says so once.
 //
+// A file that is damaged (SQLite calls it corrupt or not a database, its
+// quick check fails, or it does not even carry SQLite's header) is taken to
+// be ours: it is renamed to PATH.unreadable (-2, -3, ... when taken), its
+// journal files with it, so no byte is lost, and a new file is created in
+// its place. Any other failure (locked by another process, a read-only
+// folder) leaves the file where it is with its data.
+//
 // Every failed statement through exec() and Statement is logged with what
 // it was for, so a write that fails never fails silently.
 //
@@ -35,21 +42,24 @@ struct Schema {
 };
 
 enum class OpenResult {
-  Created,  // a new (or empty) file, now stamped and with its tables
-  Opened,   // our own file
-  Foreign,  // another program's file, or not SQLite: left untouched
-  Failed,   // could not be opened or set up (the reason says why)
+  Created,    // a new (or empty) file, now stamped and with its tables
+  Opened,     // our own file
+  Recreated,  // our file was damaged: moved to `movedTo`, a new one created
+  Foreign,    // another program's file, or a newer game's: left untouched
+  Failed,     // could not be opened or set up (the reason says why)
 };
 
 struct Opened {
-  sqlite3* db = nullptr;  // null unless Created or Opened; the caller closes it
+  sqlite3* db = nullptr;  // null unless Created, Opened or Recreated; the caller closes it
   OpenResult result = OpenResult::Failed;
-  std::string reason;     // for Foreign and Failed
+  std::string reason;     // for Recreated (what was wrong), Foreign and Failed
+  std::string movedTo;    // for Recreated
 };
 
 // Opens `path` read-write in WAL mode with full sync when it is ours (or
 // new). A newer schema version than `schema.version` counts as foreign:
-// an older game must not write into a newer game's file.
+// an older game must not write into a newer game's file. ":memory:" gives
+// a stamped in-memory database with the tables.
 Opened openOwn(const std::string& path, const Schema& schema);
 
 // Runs SQL without results; logs "WHAT: MESSAGE (SQL)" on failure.
@@ -67,6 +77,8 @@ class Statement {
   void bindText(int i, std::string_view s);
   void bindInt64(int i, long long v);
   void bindDouble(int i, double v);
+  // Ready to step again with new bindings (the earlier ones are kept).
+  void reset();
   // One step: true for a row (SQLITE_ROW), false when done or failed (a
   // failure is logged; failed() then tells it apart from done).
   bool row();

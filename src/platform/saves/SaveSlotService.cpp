@@ -6,6 +6,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/prefs/PrefsStore.h"
+#include "platform/prefs/SqliteDatabase.h"
 #include "platform/scene/SceneObject.h"
 
 namespace eng {
@@ -14,16 +15,25 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Statement {
-  sqlite3_stmt* st = nullptr;
-  Statement(sqlite3* db, const char* sql) {
-    if (db && sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK)
-      log::error("Save slots: cannot prepare \"{}\": {}", sql, sqlite3_errmsg(db));
-  }
-  ~Statement() { sqlite3_finalize(st); }
-  explicit operator bool() const { return st != nullptr; }
-  void bindText(int i, std::string_view s) { sqlite3_bind_text(st, i, s.data(), int(s.size()), SQLITE_TRANSIENT); }
-};
+constexpr const char* kWhat = "Save slots";
+constexpr const char* kTables =
+    "CREATE TABLE slots (slot INTEGER PRIMARY KEY NOT NULL, count INTEGER NOT NULL);"
+    "CREATE TABLE slot_values (slot INTEGER NOT NULL, key TEXT NOT NULL, kind INTEGER NOT NULL, i INTEGER, f REAL, "
+    "s TEXT, PRIMARY KEY (slot, key)) WITHOUT ROWID;";
+
+// Save files written before files were stamped hold exactly our two tables.
+bool isUnstampedSaveFile(sqlite3* db) {
+  sqlite::Statement st(db, "SELECT name FROM sqlite_master ORDER BY name;", kWhat);
+  std::string names;
+  while (st.row())
+    if (auto* n = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0))) names += std::string(n) + ";";
+  return !st.failed() && names == "slot_values;slots;";
+}
+
+const sqlite::Schema& schema() {
+  static const sqlite::Schema s{kWhat, kSavesApplicationId, 1, kTables, isUnstampedSaveFile};
+  return s;
+}
 
 // Keys the service itself keeps in a slot (the save-current-scene option).
 constexpr std::string_view kSceneKey = "service.scene";
@@ -38,7 +48,7 @@ std::string SaveSlotService::pathBeside(const std::string& prefsPath) {
 
 SaveSlotService::SaveSlotService(Runtime& rt) : runtime_(rt) {
   auto* prefs = rt.service<PrefsStore>();
-  open(prefs && prefs->persistent() ? pathBeside(prefs->path()) : std::string(":memory:"));
+  open(prefs ? pathBeside(prefs->requestedPath()) : std::string(":memory:"));
 }
 
 SaveSlotService::~SaveSlotService() {
@@ -46,105 +56,39 @@ SaveSlotService::~SaveSlotService() {
   if (db_) sqlite3_close(db_);
 }
 
-bool SaveSlotService::exec(const char* sql) const {
-  char* err = nullptr;
-  if (sqlite3_exec(db_, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-    log::error("Save slots: {} ({})", err ? err : "error", sql);
-    sqlite3_free(err);
-    return false;
-  }
-  return true;
-}
-
-bool SaveSlotService::openAt(const std::string& path, std::string& why, bool* damaged) {
-  if (db_) sqlite3_close(db_);
-  db_ = nullptr;
-  if (damaged) *damaged = false;
-  if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                      nullptr) != SQLITE_OK) {
-    why = db_ ? sqlite3_errmsg(db_) : "cannot open";
-    if (db_) sqlite3_close(db_);
-    db_ = nullptr;
-    return false;
-  }
-  sqlite3_busy_timeout(db_, 2000);
-  // Full sync: a committed slot survives a kill or a power cut.
-  bool ok = exec("PRAGMA journal_mode=WAL;") && exec("PRAGMA synchronous=FULL;") &&
-            exec("CREATE TABLE IF NOT EXISTS slots (slot INTEGER PRIMARY KEY NOT NULL, count INTEGER NOT NULL);") &&
-            exec("CREATE TABLE IF NOT EXISTS slot_values (slot INTEGER NOT NULL, key TEXT NOT NULL, kind INTEGER NOT "
-                 "NULL, i INTEGER, f REAL, s TEXT, PRIMARY KEY (slot, key)) WITHOUT ROWID;");
-  if (!ok) {
-    why = sqlite3_errmsg(db_);
-    // Only a file SQLite calls damaged or not a database is the file's
-    // fault; a read-only folder or a full disk is not, and such a file
-    // keeps its saves where they are.
-    int code = sqlite3_errcode(db_);
-    if (damaged) *damaged = code == SQLITE_NOTADB || code == SQLITE_CORRUPT;
-  } else if (!sound()) {
-    why = "the integrity check failed";
-    if (damaged) *damaged = true;
-    ok = false;
-  }
-  if (!ok) {
-    sqlite3_close(db_);
-    db_ = nullptr;
-  }
-  return ok;
-}
-
-bool SaveSlotService::sound() const { return integrityCheck() == "ok"; }
-
-bool SaveSlotService::moveAside(const std::string& path, const std::string& why) {
-  std::error_code ec;
-  fs::path aside = path + ".unreadable";
-  for (int n = 2; fs::exists(aside, ec); ++n) aside = path + ".unreadable-" + std::to_string(n);
-  fs::rename(path, aside, ec);
-  if (ec) {
-    recoveryNotice_ = "Save data at \"" + path + "\" could not be read (" + why + ") and could not be moved aside (" +
-                      ec.message() + "); saves of this run are not kept";
-    log::error("{}", recoveryNotice_);
-    return false;
-  }
-  for (const char* extra : {"-wal", "-shm"}) fs::remove(path + extra, ec);
-  recoveryNotice_ = "Save data at \"" + path + "\" could not be read (" + why + "); it was moved to \"" +
-                    aside.string() + "\" and the game starts with no saves";
-  log::error("{}", recoveryNotice_);
-  return true;
-}
+bool SaveSlotService::exec(const char* sql) const { return sqlite::exec(db_, sql, kWhat); }
 
 void SaveSlotService::open(const std::string& path) {
+  if (db_) sqlite3_close(db_);
+  db_ = nullptr;
   path_ = path;
   persistent_ = false;
   recoveryNotice_.clear();
-  std::string why;
   if (path != ":memory:") {
     std::error_code ec;
     fs::create_directories(fs::path(path).parent_path(), ec);
-    bool existed = fs::exists(path, ec);
-    bool damaged = false;
-    if (openAt(path, why, &damaged)) {
-      persistent_ = true;
-      return;
-    }
-    if (existed && damaged) {
-      if (moveAside(path, why) && openAt(path, why)) {
-        persistent_ = true;
-        return;
-      }
-    }
-    if (recoveryNotice_.empty()) {
-      recoveryNotice_ = "Save data at \"" + path + "\" cannot be used (" + why + "); saves of this run are not kept";
-      log::error("{}", recoveryNotice_);
-    }
+    sqlite::Opened o = sqlite::openOwn(path, schema());
+    db_ = o.db;
+    persistent_ = db_ != nullptr;
+    if (o.result == sqlite::OpenResult::Recreated)
+      recoveryNotice_ = "Save data at \"" + path + "\" could not be read (" + o.reason + "); it was moved to \"" +
+                        o.movedTo + "\" and the game starts with no saves";
+    else if (o.result == sqlite::OpenResult::Foreign)
+      recoveryNotice_ = "Save data at \"" + path + "\" is " + o.reason +
+                        "; it is left untouched and saves of this run are not kept";
+    else if (!db_)
+      recoveryNotice_ = "Save data at \"" + path + "\" cannot be used (" + o.reason + "); saves of this run are not kept";
+    if (!recoveryNotice_.empty()) log::error("{}", recoveryNotice_);
+    if (db_) return;
   }
-  openAt(":memory:", why);
+  db_ = sqlite::openOwn(":memory:", schema()).db;
 }
 
 std::string SaveSlotService::integrityCheck() const {
   if (!db_) return "no database";
-  Statement st(db_, "PRAGMA quick_check;");
-  if (!st || sqlite3_step(st.st) != SQLITE_ROW) return "check failed";
-  auto* t = sqlite3_column_text(st.st, 0);
+  sqlite::Statement st(db_, "PRAGMA quick_check;", kWhat);
+  if (!st.row()) return "check failed";
+  auto* t = sqlite3_column_text(st.get(), 0);
   return t ? reinterpret_cast<const char*>(t) : "check failed";
 }
 
@@ -161,27 +105,31 @@ bool SaveSlotService::write(int slot, const SaveData& data) {
   if (!exec("BEGIN IMMEDIATE;")) return false;
   bool ok = true;
   {
-    Statement del(db_, "DELETE FROM slot_values WHERE slot = ?1;");
-    ok = del && (sqlite3_bind_int(del.st, 1, slot), sqlite3_step(del.st) == SQLITE_DONE);
+    sqlite::Statement del(db_, "DELETE FROM slot_values WHERE slot = ?1;", kWhat);
+    del.bindInt64(1, slot);
+    ok = del.run();
   }
   if (ok) {
-    Statement ins(db_, "INSERT INTO slot_values (slot, key, kind, i, f, s) VALUES (?1, ?2, ?3, ?4, ?5, ?6);");
+    sqlite::Statement ins(db_, "INSERT INTO slot_values (slot, key, kind, i, f, s) VALUES (?1, ?2, ?3, ?4, ?5, ?6);",
+                          kWhat);
     ok = bool(ins);
     for (auto it = data.begin(); ok && it != data.end(); ++it) {
-      sqlite3_reset(ins.st);
-      sqlite3_bind_int(ins.st, 1, slot);
+      ins.reset();
+      ins.bindInt64(1, slot);
       ins.bindText(2, it->first);
-      sqlite3_bind_int(ins.st, 3, int(it->second.kind));
-      sqlite3_bind_int64(ins.st, 4, it->second.i);
-      sqlite3_bind_double(ins.st, 5, it->second.f);
+      ins.bindInt64(3, int(it->second.kind));
+      ins.bindInt64(4, it->second.i);
+      ins.bindDouble(5, it->second.f);
       ins.bindText(6, it->second.s);
-      ok = sqlite3_step(ins.st) == SQLITE_DONE;
+      ok = ins.run();
     }
   }
   if (ok) {
-    Statement head(db_, "INSERT INTO slots (slot, count) VALUES (?1, ?2) ON CONFLICT(slot) DO UPDATE SET count = ?2;");
-    ok = head && (sqlite3_bind_int(head.st, 1, slot), sqlite3_bind_int64(head.st, 2, (long long)data.size()),
-                  sqlite3_step(head.st) == SQLITE_DONE);
+    sqlite::Statement head(
+        db_, "INSERT INTO slots (slot, count) VALUES (?1, ?2) ON CONFLICT(slot) DO UPDATE SET count = ?2;", kWhat);
+    head.bindInt64(1, slot);
+    head.bindInt64(2, (long long)data.size());
+    ok = head.run();
   }
   if (ok) ok = exec("COMMIT;");
   if (!ok) {
@@ -205,25 +153,25 @@ bool SaveSlotService::readInto(int slot, SaveData& out) const {
   if (!db_) return false;
   long long count = -1;
   {
-    Statement head(db_, "SELECT count FROM slots WHERE slot = ?1;");
-    if (!head) return false;
-    sqlite3_bind_int(head.st, 1, slot);
-    if (sqlite3_step(head.st) != SQLITE_ROW) return false;
-    count = sqlite3_column_int64(head.st, 0);
+    sqlite::Statement head(db_, "SELECT count FROM slots WHERE slot = ?1;", kWhat);
+    head.bindInt64(1, slot);
+    if (!head.row()) return false;
+    count = sqlite3_column_int64(head.get(), 0);
   }
-  Statement st(db_, "SELECT key, kind, i, f, s FROM slot_values WHERE slot = ?1 ORDER BY key;");
-  if (!st) return false;
-  sqlite3_bind_int(st.st, 1, slot);
-  while (sqlite3_step(st.st) == SQLITE_ROW) {
+  sqlite::Statement st(db_, "SELECT key, kind, i, f, s FROM slot_values WHERE slot = ?1 ORDER BY key;", kWhat);
+  st.bindInt64(1, slot);
+  while (st.row()) {
     SaveValue v;
-    int kind = sqlite3_column_int(st.st, 1);
+    sqlite3_stmt* row = st.get();
+    int kind = sqlite3_column_int(row, 1);
     v.kind = kind == 1 ? SaveValue::Kind::Float : kind == 2 ? SaveValue::Kind::String : SaveValue::Kind::Int;
-    v.i = sqlite3_column_int64(st.st, 2);
-    v.f = sqlite3_column_double(st.st, 3);
-    if (auto* t = sqlite3_column_text(st.st, 4)) v.s = reinterpret_cast<const char*>(t);
-    out.emplace(reinterpret_cast<const char*>(sqlite3_column_text(st.st, 0)), std::move(v));
+    v.i = sqlite3_column_int64(row, 2);
+    v.f = sqlite3_column_double(row, 3);
+    if (auto* t = sqlite3_column_text(row, 4)) v.s = reinterpret_cast<const char*>(t);
+    auto* key = reinterpret_cast<const char*>(sqlite3_column_text(row, 0));
+    out.emplace(key ? key : "", std::move(v));
   }
-  if ((long long)out.size() != count) {
+  if (st.failed() || (long long)out.size() != count) {
     // Cannot happen through write(); a hand-edited file must not half-apply.
     log::error("Save slots: slot {} holds {} values where its header says {}; it is not used", slot, out.size(), count);
     out.clear();
@@ -234,18 +182,18 @@ bool SaveSlotService::readInto(int slot, SaveData& out) const {
 
 bool SaveSlotService::hasSave(int slot) const {
   if (!db_) return false;
-  Statement st(db_, "SELECT 1 FROM slots WHERE slot = ?1;");
-  if (!st) return false;
-  sqlite3_bind_int(st.st, 1, slot);
-  return sqlite3_step(st.st) == SQLITE_ROW;
+  sqlite::Statement st(db_, "SELECT 1 FROM slots WHERE slot = ?1;", kWhat);
+  st.bindInt64(1, slot);
+  return st.row();
 }
 
 bool SaveSlotService::deleteSave(int slot) {
   if (!db_ || !exec("BEGIN IMMEDIATE;")) return false;
   bool ok = true;
   for (const char* sql : {"DELETE FROM slot_values WHERE slot = ?1;", "DELETE FROM slots WHERE slot = ?1;"}) {
-    Statement st(db_, sql);
-    ok = ok && st && (sqlite3_bind_int(st.st, 1, slot), sqlite3_step(st.st) == SQLITE_DONE);
+    sqlite::Statement st(db_, sql, kWhat);
+    st.bindInt64(1, slot);
+    ok = ok && st.run();
   }
   if (ok && exec("COMMIT;")) return true;
   log::error("Save slots: deleting slot {} failed: {}", slot, sqlite3_errmsg(db_));

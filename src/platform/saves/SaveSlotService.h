@@ -23,10 +23,14 @@
 // success), save data applied, scene loaded.
 //
 // The service is a runtime module created on first use (of()); find() says
-// whether one exists yet. Its database is "saves.db" beside the runtime's
-// PrefsStore file (in memory when the preferences are in memory). A file that
-// is not a sound save database is moved aside, logged, and the game starts
-// with no saves; recoveryNotice() tells the front end to say so on screen.
+// whether one exists yet. Its database is "saves.db" beside the file the
+// runtime's PrefsStore asked for (in memory when the preferences were asked
+// to live in memory). The file is opened as the preferences are
+// (SqliteDatabase.h): another program's database there is left untouched
+// and the run keeps its saves in memory; a damaged save file is moved aside
+// and the game starts with no saves. Both are logged once, and
+// recoveryNotice() tells the front end to say so on screen.
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -39,6 +43,9 @@
 struct sqlite3;
 
 namespace eng {
+
+// PRAGMA application_id of a save file: "LLSV".
+inline constexpr int32_t kSavesApplicationId = 0x4C4C5356;
 
 struct SaveValue {
   enum class Kind { Int = 0, Float = 1, String = 2 };
@@ -79,8 +86,9 @@ class SaveSlotService : public RuntimeModule {
   void open(const std::string& path);
   const std::string& path() const { return path_; }
   bool persistent() const { return persistent_; }
-  // Set when the database found at start-up was unusable and was moved aside
-  // (or could not be opened); the text of the log line, for the front end.
+  // Set when the database found at start-up was damaged and moved aside
+  // (persistent() stays true), or could not be used (saves in memory); the
+  // text of the log line, for the front end.
   const std::string& recoveryNotice() const { return recoveryNotice_; }
 
   // ---- slots ------------------------------------------------------------
@@ -127,13 +135,8 @@ class SaveSlotService : public RuntimeModule {
   void sceneLoaded() override;
 
  private:
-  // `damaged`: the failure was the file's (not a database, or damaged).
-  bool openAt(const std::string& path, std::string& why, bool* damaged = nullptr);
   bool exec(const char* sql) const;
-  bool sound() const;
   bool readInto(int slot, SaveData& out) const;
-  // False (with the notice set) when the file could not be moved.
-  bool moveAside(const std::string& path, const std::string& why);
   void post(SaveEvent e);
   void deliver(const SaveEvent& e);
   void applyData(int slot, const SaveData& data);

@@ -80,10 +80,9 @@ void makeDatabase(const fs::path& p, const char* sql) {
 TEST(PrefsStore, AFileThatIsNotOurStoreIsLeftUntouchedAndTheGameRunsOnMemory) {
   struct Case {
     const char* name;
-    const char* sql;  // null: the text below is written instead
+    const char* sql;
     const char* reason;
   } cases[] = {
-      {"text", nullptr, "not a database of this game"},
       {"other app", "PRAGMA application_id = 1234; CREATE TABLE notes (t TEXT); INSERT INTO notes VALUES ('mine');",
        "another program's database (application id 0x000004D2)"},
       {"unstamped, other tables", "CREATE TABLE notes (t TEXT); INSERT INTO notes VALUES ('mine');",
@@ -96,24 +95,65 @@ TEST(PrefsStore, AFileThatIsNotOurStoreIsLeftUntouchedAndTheGameRunsOnMemory) {
   for (auto& c : cases) {
     fs::path dir = tempDir("foreign");
     fs::path file = dir / "prefs.db";
-    if (c.sql) makeDatabase(file, c.sql);
-    else std::ofstream(file) << "this is not a database, and it must not be overwritten";
+    makeDatabase(file, c.sql);
     std::string before = readAll(file);
+    std::string notice = "Preferences: \"" + file.string() + "\" is " + c.reason +
+                         "; it is left untouched and this run keeps preferences in memory only";
     LogCapture cap;
     {
       PrefsStore p(file.string());
       EXPECT_FALSE(p.persistent()) << c.name;
+      EXPECT_EQ(p.recoveryNotice(), notice) << c.name;
       EXPECT_TRUE(p.setInt("levelAt", 2)) << c.name << ": in memory for this run";
       EXPECT_EQ(p.getInt("levelAt"), 2) << c.name;
     }
-    EXPECT_EQ(cap.count("Preferences: \"" + file.string() + "\" is " + c.reason +
-                            "; it is left untouched and this run keeps preferences in memory only"),
-              1)
-        << c.name << "\n"
-        << cap.dump();
+    EXPECT_EQ(cap.count(notice), 1) << c.name << "\n" << cap.dump();
     EXPECT_EQ(readAll(file), before) << c.name;
     EXPECT_FALSE(fs::exists(dir / "prefs.db-wal")) << c.name;
     EXPECT_FALSE(fs::exists(dir / "prefs.db-shm")) << c.name;
+    fs::remove_all(dir);
+  }
+}
+
+// A damaged store of ours (or a file at its path that is not even SQLite)
+// keeps every byte under another name; the game starts with defaults in a
+// new file, and says so once.
+TEST(PrefsStore, ADamagedStoreIsMovedAsideAndTheGameStartsWithDefaults) {
+  struct Case {
+    const char* name;
+    void (*damage)(const fs::path&);
+    const char* reason;
+  } cases[] = {
+      {"not SQLite", [](const fs::path& f) { std::ofstream(f) << "half a line of some"; },
+       "it is not an SQLite database"},
+      {"pages overwritten",
+       [](const fs::path& f) {
+         { PrefsStore p(f.string()); p.setInt("levelAt", 4); }
+         std::fstream io(f, std::ios::in | std::ios::out | std::ios::binary);
+         io.seekp(100);
+         io << std::string(3000, '\xA5');
+       },
+       "database disk image is malformed"},
+  };
+  for (auto& c : cases) {
+    fs::path dir = tempDir("damaged");
+    fs::path file = dir / "prefs.db";
+    c.damage(file);
+    std::string before = readAll(file);
+    LogCapture cap;
+    {
+      PrefsStore p(file.string());
+      EXPECT_TRUE(p.persistent()) << c.name;
+      EXPECT_EQ(p.getInt("levelAt", 1), 1) << c.name;
+      EXPECT_TRUE(p.setInt("levelAt", 2)) << c.name;
+      EXPECT_EQ(p.recoveryNotice(), "Preferences at \"" + file.string() + "\" could not be read (" + c.reason +
+                                        "); it was moved to \"" + file.string() +
+                                        ".unreadable\" and the game starts with default preferences")
+          << c.name;
+      EXPECT_EQ(cap.count(p.recoveryNotice()), 1) << c.name << "\n" << cap.dump();
+    }
+    EXPECT_EQ(readAll(dir / "prefs.db.unreadable"), before) << c.name;
+    EXPECT_EQ(PrefsStore(file.string()).getInt("levelAt"), 2) << c.name << ": the new file is kept";
     fs::remove_all(dir);
   }
 }

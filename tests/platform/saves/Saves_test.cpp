@@ -118,20 +118,120 @@ TEST_F(SavesTest, AFullDiskFailsTheSaveAndKeepsThePreviousSlot) {
   fs::remove_all(dir);
 }
 
+std::string bytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+void makeDatabase(const fs::path& file, const char* sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+}
+
+// A damaged save file of ours, or a file at its path that is not even
+// SQLite, keeps every byte under another name; the game starts with no saves
+// in a new file.
 TEST_F(SavesTest, AnUnreadableFileIsMovedAsideAndTheGameStartsWithoutSaves) {
-  fs::path dir = tempDir("corrupt");
+  struct Case {
+    const char* name;
+    void (*damage)(Runtime&, const fs::path&);
+  } cases[] = {
+      {"not SQLite", [](Runtime&, const fs::path& f) { std::ofstream(f) << "certainly not a database"; }},
+      {"pages overwritten",
+       [](Runtime& rt, const fs::path& f) {
+         {
+           SaveSlotService first(rt);
+           first.open(f.string());
+           first.write(1, {{"hp", SaveValue::ofInt(7)}});
+         }
+         std::fstream io(f, std::ios::in | std::ios::out | std::ios::binary);
+         io.seekp(100);
+         io << std::string(3000, '\xA5');
+       }},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path dir = tempDir("corrupt");
+    fs::path file = dir / "saves.db";
+    c.damage(rt(), file);
+    std::string before = bytes(file);
+    log().clear();
+    auto& saves = SaveSlotService::of(rt());
+    saves.open(file.string());
+    EXPECT_TRUE(saves.persistent());
+    EXPECT_FALSE(saves.hasSave(1));
+    EXPECT_TRUE(saves.save(1));
+    EXPECT_NE(saves.recoveryNotice().find("moved to \"" + file.string() + ".unreadable\""), std::string::npos)
+        << saves.recoveryNotice();
+    EXPECT_EQ(log().count(saves.recoveryNotice()), 1) << log().dump();
+    EXPECT_EQ(bytes(dir / "saves.db.unreadable"), before);
+    saves.open(":memory:");
+    fs::remove_all(dir);
+  }
+}
+
+// Another program's database (its own tables, a table of our name with
+// other columns, or ours under another application id) is never switched to
+// WAL, given our tables or moved: the run keeps its saves in memory. A save
+// file from before files were stamped is adopted.
+TEST_F(SavesTest, AnotherProgramsDatabaseIsLeftUntouchedAndSavesStayInMemory) {
+  for (const char* sql : {"CREATE TABLE notes (t TEXT); INSERT INTO notes VALUES ('mine');",
+                          "CREATE TABLE slots (name TEXT, value BLOB);",
+                          "PRAGMA application_id = 7; CREATE TABLE slots (slot INTEGER PRIMARY KEY, count INTEGER);"}) {
+    SCOPED_TRACE(sql);
+    fs::path dir = tempDir("foreign");
+    fs::path file = dir / "saves.db";
+    makeDatabase(file, sql);
+    std::string before = bytes(file);
+    log().clear();
+    auto& saves = SaveSlotService::of(rt());
+    saves.open(file.string());
+    EXPECT_FALSE(saves.persistent());
+    EXPECT_TRUE(saves.save(1));  // kept for this run only
+    EXPECT_NE(saves.recoveryNotice().find("it is left untouched and saves of this run are not kept"),
+              std::string::npos)
+        << saves.recoveryNotice();
+    EXPECT_EQ(log().count(saves.recoveryNotice()), 1) << log().dump();
+    saves.open(":memory:");
+    EXPECT_EQ(bytes(file), before);
+    for (const char* extra : {"-wal", "-shm", ".unreadable"}) EXPECT_FALSE(fs::exists(file.string() + extra)) << extra;
+    fs::remove_all(dir);
+  }
+  fs::path dir = tempDir("unstamped");
   fs::path file = dir / "saves.db";
-  std::ofstream(file) << "certainly not a database";
+  makeDatabase(file,
+               "CREATE TABLE slots (slot INTEGER PRIMARY KEY NOT NULL, count INTEGER NOT NULL);"
+               "CREATE TABLE slot_values (slot INTEGER NOT NULL, key TEXT NOT NULL, kind INTEGER NOT NULL, i INTEGER, "
+               "f REAL, s TEXT, PRIMARY KEY (slot, key)) WITHOUT ROWID;"
+               "INSERT INTO slots VALUES (2, 1); INSERT INTO slot_values VALUES (2, 'hp', 0, 9, 0, '');");
   auto& saves = SaveSlotService::of(rt());
   saves.open(file.string());
   EXPECT_TRUE(saves.persistent());
-  EXPECT_FALSE(saves.hasSave(1));
-  EXPECT_TRUE(saves.save(1));
-  EXPECT_NE(saves.recoveryNotice().find("moved to"), std::string::npos);
-  EXPECT_TRUE(logged("could not be read", LogLevel::Error));
-  std::ifstream aside(dir / "saves.db.unreadable");
-  std::string text((std::istreambuf_iterator<char>(aside)), {});
-  EXPECT_EQ(text, "certainly not a database");
+  EXPECT_TRUE(saves.recoveryNotice().empty()) << saves.recoveryNotice();
+  EXPECT_EQ(saves.read(2).at("hp").i, 9);
+  saves.open(":memory:");
+  fs::remove_all(dir);
+}
+
+// A file of ours whose tables were changed under it: every statement that
+// fails says which and why.
+TEST_F(SavesTest, AFailedStatementIsLogged) {
+  fs::path dir = tempDir("failed");
+  fs::path file = dir / "saves.db";
+  auto& saves = SaveSlotService::of(rt());
+  saves.open(file.string());
+  saves.open(":memory:");
+  makeDatabase(file, "DROP TABLE slot_values; CREATE TABLE slot_values (slot INTEGER, key TEXT);");
+  saves.open(file.string());
+  ASSERT_TRUE(saves.persistent());
+  log().clear();
+  EXPECT_FALSE(saves.save(1));
+  EXPECT_TRUE(saves.read(1).empty());
+  EXPECT_TRUE(logged("Save slots: table slot_values has no column named kind (INSERT INTO slot_values", LogLevel::Error))
+      << log().dump();
+  saves.open(":memory:");
   fs::remove_all(dir);
 }
 
