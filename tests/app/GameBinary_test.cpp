@@ -130,6 +130,24 @@ TEST_F(GameBinary, TheTestLevelsRunFromLevelEndToReviveAndRestart) {
   EXPECT_EQ(r.out.find("warning: ", warn + 1), std::string::npos) << r.out;
 }
 
+// The first level's side door: a portal to the second level's side
+// entrance, past both of its mines. Walking on from there reaches the level
+// end at once; from the second level's own start it would not.
+TEST_F(GameBinary, TheSideDoorLeadsToTheSecondLevelsSideEntrance) {
+  std::string script = write("side.txt", "0.3 axis moveX 1 0.8\n1.2 axis moveY 1 3.5\n9.5 axis moveY 1 1.2\n");
+  GameRun r = runGame("--headless --scene Level1 --seconds 13 --script " + script);
+  ASSERT_EQ(r.code, 0) << r.out;
+  size_t at = 0;
+  for (const char* line : {"Level \"Level1\" (scene 4) starts", "Showing interstitial ad.",
+                           "Level \"Level2\" (scene 5) starts", "Mostrando interstitial..."}) {
+    size_t found = r.out.find(line, at);
+    ASSERT_NE(found, std::string::npos) << "missing, in this order: " << line << "\n" << r.out;
+    at = found + 1;
+  }
+  EXPECT_EQ(r.out.find("has no spawn point"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("GameOverUI"), std::string::npos) << r.out;
+}
+
 TEST_F(GameBinary, TheTerminalStartsTheWardensCutsceneAndTheLogTellsIt) {
   GameRun r = runGame("--headless --seconds 16");
   EXPECT_EQ(r.code, 0) << r.out;

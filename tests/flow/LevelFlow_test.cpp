@@ -10,6 +10,7 @@
 #include "flow/SceneButtons.h"
 #include "flow/ScenePortals.h"
 #include "platform/physics/CharacterController.h"
+#include "platform/device/Application.h"
 #include "platform/scene/DebugLog.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/Button.h"
@@ -359,6 +360,55 @@ TEST_F(LevelEnd, ClickSceneADWithNoAdvertReadyLoadsHalfASecondLater) {
   EXPECT_EQ(scene(), 3);
   simulate(0.1);
   EXPECT_EQ(scene(), 6);
+}
+
+// A timed load waits its whole seconds of game time, held by a pause like
+// everything else; the slot eraser clears its own scene's slot only, each
+// time it is enabled.
+TEST_F(LevelEnd, ATimedLoadAndTheSlotEraser) {
+  enterScene(2);
+  auto* timed = create("Credits Timer")->addComponent<LoadSceneWithTime>();
+  timed->waitTime = 2;
+  timed->sceneNo = 6;
+  step();
+  rt().time().setTimeScale(0);
+  simulate(3);
+  EXPECT_EQ(scene(), 2) << "paused: no game time passes";
+  rt().time().setTimeScale(1);
+  simulate(1.9);
+  EXPECT_EQ(scene(), 2);
+  simulate(0.2);
+  EXPECT_EQ(scene(), 6);
+
+  enterScene(4);
+  step();
+  ASSERT_TRUE(saves().save(4));
+  ASSERT_TRUE(saves().save(5));
+  SceneObject* eraser = create("Erase Slot");
+  eraser->setActive(false);
+  eraser->addComponent<DeleteSavedDataInt>();
+  step();
+  EXPECT_TRUE(saves().hasSave(4)) << "nothing is erased before it is enabled";
+  eraser->setActive(true);
+  EXPECT_FALSE(saves().hasSave(4));
+  EXPECT_TRUE(saves().hasSave(5)) << "another scene's slot is kept";
+  ASSERT_TRUE(saves().save(4));
+  eraser->setActive(false);
+  eraser->setActive(true);
+  EXPECT_FALSE(saves().hasSave(4)) << "enabled again, erased again";
+}
+
+TEST_F(LevelEnd, TheStoreButtonsOpenTheGamesPageAndThePublishersList) {
+  enterScene(3);
+  Application::of(rt()).identifier = "com.example.night";
+  SceneObject* o = create("Store Buttons");
+  auto* rate = o->addComponent<RateGame>();
+  auto* more = o->addComponent<MoreGames>();
+  step();
+  rate->PressedRateButton();
+  more->Moregames();
+  EXPECT_EQ(Application::of(rt()).openedUrls,
+            (std::vector<std::string>{"market://details?id=com.example.night", "market://search?q=pub:Quorvel+Games"}));
 }
 
 }  // namespace
