@@ -232,6 +232,43 @@ out vec4 fragColor;
 void main() { fragColor = vColor; }
 )";
 
+// Billboards: corners expanded on the CPU, a soft disc with a ragged rim
+// in the fragment shader, so fire and smoke need no texture.
+const char* kBoardVs = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aUvSpin;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uViewProj;
+out vec3 vUvSpin;
+out vec4 vColor;
+void main() {
+  vUvSpin = aUvSpin;
+  vColor = aColor;
+  gl_Position = uViewProj * vec4(aPos, 1.0);
+}
+)";
+
+const char* kBoardFs = R"(#version 330 core
+in vec3 vUvSpin;
+in vec4 vColor;
+out vec4 fragColor;
+void main() {
+  vec2 p = vUvSpin.xy * 2.0 - 1.0;
+  float r = length(p);
+  if (r >= 1.0) discard;
+  float lobes = 0.82 + 0.18 * sin(atan(p.y, p.x) * 5.0 + vUvSpin.z * 3.0);
+  float edge = clamp(1.0 - r / lobes, 0.0, 1.0);
+  float a = edge * edge * (3.0 - 2.0 * edge);
+  fragColor = vec4(vColor.rgb, vColor.a * a);
+}
+)";
+
+struct BoardVertex {
+  float pos[3];
+  float uvSpin[3];
+  float color[4];
+};
+
 // ---- [queue] ---------------------------------------------------------------------
 
 struct Item {
@@ -351,7 +388,11 @@ Mat4 spotMatrix(const RenderLight& l) {
 }  // namespace
 
 struct GlRenderer::Impl {
-  ShaderProgram surface, depthShader, skyShader, lineShader;
+  ShaderProgram surface, depthShader, skyShader, lineShader, boardShader;
+  unsigned boardVao = 0, boardVbo = 0;
+  size_t boardCapacity = 0;
+  std::vector<Billboard> blendBoards, addBoards;
+  std::vector<BoardVertex> boardVerts;
   MeshCache meshes;
   unsigned lineVao = 0, lineVbo = 0, emptyVao = 0;
   size_t lineCapacity = 0;
@@ -393,6 +434,8 @@ struct GlRenderer::Impl {
   void drawShadows();
   void drawSky();
   void drawLines();
+  void drawBoards();
+  void uploadBoards(const std::vector<Billboard>& boards);
   bool prepareScale();
   void applyMipLimit();
 };
@@ -404,6 +447,8 @@ GlRenderer::~GlRenderer() {
   if (d.lineVbo) glDeleteBuffers(1, &d.lineVbo);
   if (d.lineVao) glDeleteVertexArrays(1, &d.lineVao);
   if (d.emptyVao) glDeleteVertexArrays(1, &d.emptyVao);
+  if (d.boardVbo) glDeleteBuffers(1, &d.boardVbo);
+  if (d.boardVao) glDeleteVertexArrays(1, &d.boardVao);
   for (auto& m : d.shadowMaps) m.release();
   for (auto& [path, t] : d.textures)
     if (t.id) glDeleteTextures(1, &t.id);
@@ -415,7 +460,8 @@ GlRenderer::~GlRenderer() {
 bool GlRenderer::init() {
   Impl& d = *impl_;
   if (!d.surface.build("surface", kSurfaceVs, kSurfaceFs) || !d.depthShader.build("shadow", kSurfaceVs, kDepthFs) ||
-      !d.skyShader.build("sky", kSkyVs, kSkyFs) || !d.lineShader.build("lines", kLineVs, kLineFs))
+      !d.skyShader.build("sky", kSkyVs, kSkyFs) || !d.lineShader.build("lines", kLineVs, kLineFs) ||
+      !d.boardShader.build("billboards", kBoardVs, kBoardFs))
     return false;
   d.surface.use();
   glUniform1i(d.surface.uniform("uAlbedo"), 0);
@@ -434,6 +480,19 @@ bool GlRenderer::init() {
   glEnableVertexAttribArray(1);
   glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(LineVertex),
                         reinterpret_cast<const void*>(offsetof(LineVertex, color)));
+  glGenVertexArrays(1, &d.boardVao);
+  glGenBuffers(1, &d.boardVbo);
+  glBindVertexArray(d.boardVao);
+  glBindBuffer(GL_ARRAY_BUFFER, d.boardVbo);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(BoardVertex),
+                        reinterpret_cast<const void*>(offsetof(BoardVertex, pos)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(BoardVertex),
+                        reinterpret_cast<const void*>(offsetof(BoardVertex, uvSpin)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(BoardVertex),
+                        reinterpret_cast<const void*>(offsetof(BoardVertex, color)));
   glBindVertexArray(0);
   d.ready = true;
   return true;
@@ -462,6 +521,8 @@ void GlRenderer::beginFrame(int width, int height, const CameraView& camera, con
   d.bones.clear();
   d.lights.clear();
   d.lines.clear();
+  d.blendBoards.clear();
+  d.addBoards.clear();
   d.stats = {};
 }
 
@@ -706,6 +767,67 @@ void GlRenderer::Impl::drawSky() {
   stats.drawCalls++;
 }
 
+void GlRenderer::drawBillboards(std::span<const Billboard> boards, bool additive) {
+  auto& list = additive ? impl_->addBoards : impl_->blendBoards;
+  list.insert(list.end(), boards.begin(), boards.end());
+}
+
+void GlRenderer::Impl::uploadBoards(const std::vector<Billboard>& boards) {
+  Vec3 right = camera.rotation * Vec3::right(), up = camera.rotation * Vec3::up();
+  boardVerts.clear();
+  boardVerts.reserve(boards.size() * 6);
+  static const float kCorner[6][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 0}, {1, 1}, {0, 1}};
+  for (const Billboard& b : boards) {
+    float c = std::cos(b.spin), s = std::sin(b.spin), h = b.size * 0.5f;
+    // The quad turns with the spin; the shader's rim pattern turns with it.
+    Vec3 rx = (right * c + up * s) * h, ry = (up * c - right * s) * h;
+    for (const auto& k : kCorner) {
+      Vec3 p = b.position + rx * (k[0] * 2 - 1) + ry * (k[1] * 2 - 1);
+      boardVerts.push_back({{p.x, p.y, p.z}, {k[0], k[1], b.spin}, {b.color.r, b.color.g, b.color.b, b.color.a}});
+    }
+  }
+  size_t bytes = boardVerts.size() * sizeof(BoardVertex);
+  glBindBuffer(GL_ARRAY_BUFFER, boardVbo);
+  if (bytes > boardCapacity) {
+    boardCapacity = bytes * 2;
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(boardCapacity), nullptr, GL_STREAM_DRAW);
+  }
+  glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), boardVerts.data());
+}
+
+void GlRenderer::Impl::drawBoards() {
+  stats.billboards = int(blendBoards.size() + addBoards.size());
+  if (blendBoards.empty() && addBoards.empty()) return;
+  Vec3 eye = camera.position;
+  std::sort(blendBoards.begin(), blendBoards.end(), [eye](const Billboard& a, const Billboard& b) {
+    return (a.position - eye).sqrMagnitude() > (b.position - eye).sqrMagnitude();
+  });
+  boardShader.use();
+  glUniformMatrix4fv(boardShader.uniform("uViewProj"), 1, GL_FALSE, viewProj.data());
+  glBindVertexArray(boardVao);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glDepthMask(GL_FALSE);
+  if (!blendBoards.empty()) {
+    uploadBoards(blendBoards);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDrawArrays(GL_TRIANGLES, 0, GLsizei(boardVerts.size()));
+    stats.drawCalls++;
+  }
+  if (!addBoards.empty()) {
+    uploadBoards(addBoards);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    glDrawArrays(GL_TRIANGLES, 0, GLsizei(boardVerts.size()));
+    stats.drawCalls++;
+  }
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  glEnable(GL_CULL_FACE);
+  blendBoards.clear();
+  addBoards.clear();
+}
+
 void GlRenderer::Impl::drawLines() {
   const auto& v = lines.vertices();
   stats.lines = int(v.size() / 2);
@@ -882,6 +1004,7 @@ void GlRenderer::endFrame() {
     glDisable(GL_BLEND);
   }
   glEnable(GL_CULL_FACE);
+  d.drawBoards();
   d.drawLines();
   glBindVertexArray(0);
   glUseProgram(0);

@@ -9,7 +9,8 @@
 // A frame: beginFrame, then lights and draws are queued; endFrame culls the
 // queue against the view (and each shadow map's volume), draws the shadow
 // maps, the opaque items front to back, the sky behind them, the
-// transparent items back to front and the lines over everything. With a
+// transparent items back to front, the billboards and the lines over
+// everything. With a
 // render scale below 1 the scene is drawn into a smaller offscreen image
 // and stretched to the window.
 #include <cstdint>
@@ -83,12 +84,21 @@ struct Surface {
   bool visible = true;  // false: only casts its shadow
 };
 
+// A soft round sprite facing the camera (particles: fire, smoke, sparks).
+struct Billboard {
+  Vec3 position;   // centre [world, m]
+  float size = 0.25f;  // edge [m]
+  Color4 color = Color4::white();  // alpha fades it
+  float spin = 0;  // roll [rad], so neighbours do not look stamped
+};
+
 struct RenderStats {
   int drawCalls = 0;
   int triangles = 0;
   int lights = 0;  // lights used this frame (the nearest first when over the limit)
   int droppedLights = 0;
   int lines = 0;
+  int billboards = 0;
   int culled = 0;        // queued items outside the view
   int shadowMaps = 0;    // drawn this frame
   int shadowDraws = 0;   // draw calls into them
@@ -120,6 +130,10 @@ class GlRenderer {
   // undone); at most kMaxBones. The pose sets the bounds used for culling.
   void drawSkinned(const void* key, uint64_t version, const MeshData& mesh, Vec3 position, Quat rotation,
                    Vec3 scale, std::span<const Mat4> skin, const Surface& surface);
+  // Sprites drawn after the transparent items, read but not written to
+  // depth: blended ones back to front, then additive ones (light adds up,
+  // so their order does not matter).
+  void drawBillboards(std::span<const Billboard> boards, bool additive);
   // The GL texture of a PNG file, read once; 0 (logged once) when it cannot
   // be read.
   unsigned texture(const std::string& path);

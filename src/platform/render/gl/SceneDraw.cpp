@@ -8,6 +8,7 @@
 #include "platform/core/Log.h"
 #include "platform/device/QualitySettings.h"
 #include "platform/navigation/NavMeshWorld.h"
+#include "platform/particles/ParticleSystem.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Light.h"
@@ -241,6 +242,17 @@ SceneDrawStats SceneDraw::draw(Runtime& rt, GlRenderer& gl, int width, int heigh
     if (!m->isVisible() && !m->castsShadows()) continue;
     drawModel(rt, gl, *m, view.position, lodBias, seconds);
     stats.models++;
+  }
+  for (ParticleSystem* ps : rt.findObjectsOfType<ParticleSystem>()) {
+    if (!ps->enabled() || ps->particles().empty()) continue;
+    boards_.clear();
+    for (const Particle& p : ps->particles()) {
+      Color4 c = ps->colorAt(p);
+      if (c.a <= 0.002f) continue;
+      boards_.push_back({p.position, ps->sizeAt(p), c, p.spin});
+    }
+    gl.drawBillboards(boards_, ps->blend == ParticleBlend::Additive);
+    stats.particles += int(boards_.size());
   }
   // Forget meshes of renderers that went away, now and then.
   if (meshes_.size() > 64 && rt.frame() % 600 == 0) {

@@ -3,7 +3,7 @@
 // camera, the lit lights, the sky and the quality level's shadows, the
 // visible renderers with the colours and textures of the materials they
 // draw, the skinned models posed by their bones (the lighter mesh beyond
-// their LOD distance), and on request the physics and navmesh wireframes.
+// their LOD distance), the particle systems' particles as billboards, and on request the physics and navmesh wireframes.
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -26,6 +26,7 @@ struct SceneDrawStats {
   int renderers = 0;  // drawn this frame
   int models = 0;     // skinned or rigid models queued
   int lights = 0;
+  int particles = 0;  // billboards of particle systems queued
   bool hasCamera = false;
 };
 
@@ -74,6 +75,7 @@ class SceneDraw {
   std::unordered_map<const ModelMesh*, MeshData> modelMeshes_;
   std::unordered_map<std::string, unsigned> textures_;
   std::vector<Mat4> skin_;
+  std::vector<Billboard> boards_;
   bool warnedNoCamera_ = false;
 };
 
