@@ -55,7 +55,14 @@ void DesktopHud::draw(eng::Runtime& rt, eng::imgui::TextPainter& text, int width
   if (auto* hud = rt.findObjectOfType<game::PlayerHud>()) {
     if (hud->painFlash.a > 0) dl.AddRectFilled(ImVec2(0, 0), ImVec2(w, h), rgba(hud->painFlash));
     if (hud->crosshairVisible) {
-      float gap = 4 * unit, len = 9 * unit, t = std::max(1.5f, 2 * unit);
+      // The lines stand where the spread's edge meets the screen, so the
+      // crosshair opens as the weapon's shots scatter wider.
+      float spreadPx = 0;
+      if (auto* cam = eng::Camera::main(rt); cam && hud->crosshairSpread > 0) {
+        float halfTan = std::tan(cam->fieldOfView * 0.5f * 3.14159265f / 180.0f);
+        if (halfTan > 1e-4f) spreadPx = std::min(h * 0.25f, hud->crosshairSpread / halfTan * h * 0.5f);
+      }
+      float gap = 4 * unit + spreadPx, len = 9 * unit, t = std::max(1.5f, 2 * unit);
       ImU32 dark = IM_COL32(0, 0, 0, 140), light = IM_COL32(235, 235, 235, 220);
       for (ImU32 c : {dark, light}) {
         float o = c == dark ? 1 : 0;
@@ -71,6 +78,23 @@ void DesktopHud::draw(eng::Runtime& rt, eng::imgui::TextPainter& text, int width
       for (int sx : {-1, 1})
         for (int sy : {-1, 1})
           dl.AddLine(ImVec2(centre.x + sx * a, centre.y + sy * a), ImVec2(centre.x + sx * b, centre.y + sy * b), c, t);
+    }
+    // The weapon in hand and its fire mode, above the ammunition readout
+    // the canvas draws at the lower right.
+    if (!hud->weaponName.empty()) {
+      std::string label = tr(rt, "Game", hud->weaponName.c_str());
+      if (!hud->fireMode.empty()) label += "  [" + tr(rt, "Game", hud->fireMode.c_str()) + "]";
+      text.draw(dl, label, ImVec2(centre.x, 0), ImVec2(w - 28 * unit, h - 86 * unit),
+                paint(24 * unit, IM_COL32(235, 235, 235, 235), eng::TextAlignment::LowerRight));
+    }
+    if (hud->reloading) {
+      float bw = 140 * unit, bh = 6 * unit, y = centre.y + 60 * unit;
+      text.draw(dl, tr(rt, "Game", "hud.reloading"), ImVec2(0, centre.y), ImVec2(w, y - 6 * unit),
+                paint(20 * unit, IM_COL32(240, 240, 240, 240), eng::TextAlignment::LowerCenter));
+      dl.AddRectFilled(ImVec2(centre.x - bw * 0.5f, y), ImVec2(centre.x + bw * 0.5f, y + bh), IM_COL32(0, 0, 0, 140));
+      dl.AddRectFilled(ImVec2(centre.x - bw * 0.5f, y),
+                       ImVec2(centre.x - bw * 0.5f + bw * std::clamp(hud->reloadProgress, 0.0f, 1.0f), y + bh),
+                       IM_COL32(240, 240, 240, 230));
     }
     // Health: a bar with the number; the canvas may carry its own texts,
     // then the UI model shows the number and the bar sits above it.

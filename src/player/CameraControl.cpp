@@ -60,6 +60,9 @@ void CameraControl::ToggleThirdPerson() {
   thirdPersonActive = !thirdPersonActive;
   tpPressTime = time().time();
   tpPlaced_ = false;
+  // Until the camera has arrived at the other view a shot would leave from
+  // somewhere the player cannot see.
+  rotating = true;
   if (auto* body = PlayerCharacterComponent.get()) body->tpswitchTime = time().time();
 }
 
@@ -90,6 +93,7 @@ void CameraControl::lateUpdate() {
   if (!thirdPersonView()) {
     object().setPositionAndRotation(eye, rot);
     tpPlaced_ = false;
+    rotating = false;  // the first-person camera is at the eyes at once
     return;
   }
   // Behind the shoulder, pulled in where a wall is between the head and the
@@ -111,6 +115,9 @@ void CameraControl::lateUpdate() {
   else tpPosition_ = Vec3::lerp(tpPosition_, placed, mathf::clamp01(lerpSpeedAmt * dt));
   tpPlaced_ = true;
   object().setPositionAndRotation(tpPosition_, view);
+  // The swing out ends once the camera is nearly in place (or after half a
+  // second, should something keep it from settling).
+  if (rotating && ((placed - tpPosition_).magnitude() < 0.1f || time().time() > tpPressTime + 0.5f)) rotating = false;
 }
 
 }  // namespace game

@@ -39,7 +39,7 @@ class CameraControl : public eng::SceneComponent {
 
   // ---- state ----------------------------------------------------------
   bool thirdPersonActive = false;
-  bool rotating = false;            // the view is being swung round (orbit); weapons hold fire
+  bool rotating = false;            // the camera is swinging between first and third person; weapons hold fire
   float tpPressTime = -16;          // last view switch
   eng::Ref<PlayerCharacter> PlayerCharacterComponent;  // written by the body when it registers
   eng::Ref<eng::SceneObject> PlayerCharacterObj;

@@ -167,7 +167,31 @@ void FPSPlayer::update() {
   if (paused) return;
   updateZoom();
   updateUse();
+  updateBackstab();
   updateHud();
+}
+
+// A backstab is on while a melee weapon is in hand and the NPC in reach
+// under the crosshair has its back to the player and does not see him
+// (it never noticed him, or lost sight of him behind it).
+void FPSPlayer::updateBackstab() {
+  canBackstab = false;
+  WeaponBehavior* w = WeaponBehaviorComponent.get();
+  if (!w || !(w->meleeSwingDelay > 0) || dead()) return;
+  Camera* cam = Camera::main(runtime());
+  if (!cam) return;
+  SceneObject& c = cam->object();
+  RaycastHit hit;
+  if (!physics(*this).raycast(c.position(), c.forward(), hit, w->range + 0.5f, w->bulletMask, QueryTriggers::Ignore))
+    return;
+  auto* part = hit.collider->object().layer() == 13 ? hit.collider->object().getComponent<LocationDamage>() : nullptr;
+  AI* ai = part ? part->AIComponent.get() : nullptr;
+  if (!ai || !ai->enabled()) return;
+  bool unaware = ai->state.playerIsBehind || !ai->state.targetVisible;
+  Vec3 toNpc = ai->object().position() - object().position();
+  toNpc.y = 0;
+  bool fromBehind = toNpc.sqrMagnitude() > 1e-6f && Vec3::dot(ai->object().forward(), toNpc.normalized()) > 0.3f;
+  canBackstab = unaware && fromBehind;
 }
 
 // ---- [damage] --------------------------------------------------------------------
@@ -501,6 +525,17 @@ void FPSPlayer::updateHud() {
     hud->sprinting = m->sprintActive;
     hud->holdingBreath = m->holdingBreath;
     hud->breath = m->holdBreathDuration > 0 ? mathf::clamp01(m->breathLeft / m->holdBreathDuration) : 1;
+  }
+  hud->weaponName = w && !w->unarmed ? w->displayName : std::string();
+  hud->fireMode = w ? w->fireModeKey() : "";
+  hud->crosshairSpread = w && !w->unarmed ? w->spreadInForce() : 0;
+  hud->reloading = w && w->reloadInProgress();
+  if (!hud->reloading) {
+    hud->reloadProgress = 0;
+  } else if (w->bulletsToReload == w->bulletsPerClip) {
+    hud->reloadProgress = w->reloadTime > 0 ? mathf::clamp01((now - w->reloadStartTime) / w->reloadTime) : 1;
+  } else {
+    hud->reloadProgress = w->bulletsPerClip > 0 ? mathf::clamp01(float(w->bulletsLeft) / float(w->bulletsPerClip)) : 1;
   }
 }
 

@@ -129,6 +129,7 @@ class FPSPlayer : public eng::SceneComponent {
  private:
   void link();
   void updateUse();
+  void updateBackstab();
   void updateBulletTime();
   void updateZoom();
   void updateHud();

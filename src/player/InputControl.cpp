@@ -29,6 +29,7 @@ void InputControl::clearAll() {
   fireHold = firePress = reloadPress = fireModePress = xboxDpadUpPress = false;
   zoomHold = zoomPress = meleePress = flashlightPress = grenadeHold = false;
   nextWeaponPress = prevWeaponPress = dropPress = false;
+  slotPress = 0;
   moveX = moveY = 0;
   jumpHold = jumpPress = crouchHold = proneHold = pronePress = sprintHold = sprintPress = false;
   leanLeftHold = leanRightHold = false;
@@ -57,6 +58,9 @@ void InputControl::update() {
   flashlightPress = pressed(InputButton::Flashlight);
   grenadeHold = held(InputButton::Grenade);
   nextWeaponPress = pressed(InputButton::NextWeapon);
+  slotPress = 0;
+  for (int i = 0; i < 9 && slotPress == 0; ++i)
+    if (pressed(InputButton(int(InputButton::Slot1) + i))) slotPress = i + 1;
   prevWeaponPress = pressed(InputButton::PrevWeapon);
   dropPress = pressed(InputButton::Drop);
 

@@ -23,6 +23,7 @@ class InputControl : public eng::SceneComponent {
   bool flashlightPress = false;
   bool grenadeHold = false;
   bool nextWeaponPress = false, prevWeaponPress = false;
+  int slotPress = 0;             // number key pressed this frame (1..9), 0 none
   bool dropPress = false;
 
   // ---- movement -------------------------------------------------------

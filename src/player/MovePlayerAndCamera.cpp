@@ -7,6 +7,7 @@
 #include "player/CameraControl.h"
 #include "player/FPSPlayer.h"
 #include "player/InputControl.h"
+#include "player/Ironsights.h"
 #include "player/PlayerCharacter.h"
 #include "player/PlayerMotor.h"
 #include "player/PlayerWeapons.h"
@@ -45,6 +46,10 @@ void MovePlayerAndCamera::CancelPlayerActions() {
   }
   if (w) {
     w->stopAllRoutines();
+    // The reload routine is gone, so is the reload: a flag left set would
+    // keep the weapon from firing or reloading again.
+    if (auto* fps = cc && cc->playerObj ? cc->playerObj->getComponent<FPSPlayer>() : nullptr)
+      if (auto* iron = fps->IronsightsComponent.get()) iron->reloading = false;
     w->gunAnglesTarget = Vec3::zero();
     w->fireOnReleaseState = w->doReleaseFire = w->pullAnimState = w->releaseAnimState = false;
     w->fireHoldTimer = w->fireHoldMult = 0;

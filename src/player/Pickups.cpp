@@ -72,6 +72,9 @@ void freeStuckObjects(SceneObject& o) {
   }
 }
 
+// A pooled pickup comes back as a fresh one each time the pool hands it out.
+void AmmoPickup::onEnable() { used = false; }
+
 void AmmoPickup::PickUpItem(SceneObject* /*user*/) {
   if (used) return;
   PlayerWeapons* inv = inventory(runtime());

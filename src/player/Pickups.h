@@ -21,9 +21,10 @@ class AmmoPickup : public eng::SceneComponent {
   int objectPoolIndex = 0;     // pool it returns to; 0 = not pooled (destroyed)
   std::string pickupSound, fullSound;  // clip names
 
-  bool used = false;           // it was taken and is gone
+  bool used = false;           // it was taken and is gone (until a pool hands it out again)
 
   void PickUpItem(eng::SceneObject* user);
+  void onEnable() override;
 };
 
 class HealthPickup : public eng::SceneComponent {

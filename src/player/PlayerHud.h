@@ -37,6 +37,12 @@ class PlayerHud : public eng::SceneComponent {
   bool hitMarkerVisible = false;
   float hitMarkerDuration = 0.3f;          // [s]
 
+  // ---- weapon -----------------------------------------------------------
+  std::string weaponName;                  // string-table key of the weapon in hand ("" none)
+  std::string fireMode;                    // string-table key of its fire mode ("" none)
+  float crosshairSpread = 0;               // spread half-width in force [tan of the angle]
+  bool reloading = false;                  // a reload is under way
+  float reloadProgress = 0;                // of the reload [0..1]
   // ---- pain flash -----------------------------------------------------
   eng::Color4 painFlash = eng::Color4::clear();  // full-screen tint; alpha fades
   float painFadeSpeed = 1.5f;              // alpha lost per second [1/s, > 0]

@@ -173,7 +173,7 @@ void PlayerMotor::update() {
   if (mx == 0 && std::fabs(inputX) < 0.01f) inputX = 0;
   if (my == 0 && std::fabs(inputY) < 0.01f) inputY = 0;
 
-  hideWeapon = holdingObject;
+  bool wasClimbing = climbing, wasSwimming = swimming, wasHolding = holdingObject, wasSprinting = sprintActive;
   updateWater(dt);
   float now = time().time();
   if (mantling) {
@@ -219,9 +219,22 @@ void PlayerMotor::update() {
     else moveGround(dt);
   }
   lowerGunForClimb = climbing || mantling;
+  // The weapon is lowered out of view while climbing or carrying (an empty
+  // thrown weapon adds its own request each frame).
+  hideWeapon = holdingObject || lowerGunForClimb;
   updateLean(dt);
   updateCarry(dt);
   if (!in || !in->jumpHold) jumpUsedForStance_ = false;
+  weaponContract(wasClimbing, wasSwimming, wasHolding, wasSprinting);
+}
+
+void PlayerMotor::weaponContract(bool wasClimbing, bool wasSwimming, bool wasHolding, bool wasSprinting) {
+  WeaponBehavior* w = fps_ ? fps_->WeaponBehaviorComponent.get() : nullptr;
+  if (!w) return;
+  // Grabbing a ladder, diving in or picking something up abandons a pull.
+  if ((climbing && !wasClimbing) || (swimming && !wasSwimming) || (holdingObject && !wasHolding)) w->CancelWeaponPull(true);
+  // Where sprinting may reload, a run that starts is a chance to top up.
+  if (sprintActive && !wasSprinting && sprintReload) w->CheckForReload();
 }
 
 // ---- [stance] -------------------------------------------------------------------
@@ -341,11 +354,10 @@ void PlayerMotor::moveGround(float dt) {
   bool sprintHeld = in && alive && in->sprintHold;
   if (cancelSprint && !sprintHeld) cancelSprint = false;
   bool forwardOk = forwardSprintOnly ? (inputY > 0.1f && std::fabs(inputX) <= inputY) : (inputX != 0 || inputY != 0);
-  bool reloadOk = sprintReload || !(fps && fps->IronsightsComponent && fps->IronsightsComponent->reloading);
   bool zoomedNow = fps && fps->zoomed;
   // In the air the sprint keeps what it had at take-off.
   if (grounded)
-    sprintActive = sprintHeld && !cancelSprint && stance_ == 0 && forwardOk && reloadOk && !zoomedNow && !holdingObject;
+    sprintActive = sprintHeld && !cancelSprint && stance_ == 0 && forwardOk && !zoomedNow && !holdingObject;
 
   Vec3 local{inputX * strafeSpeedPerc, 0, inputY < 0 ? inputY * backwardSpeedPerc : inputY};
   if (local.sqrMagnitude() > 1) local = local.normalized();

@@ -193,6 +193,7 @@ class PlayerMotor : public eng::SceneComponent {
   float jumpSpeed() const;
   eng::Vec3 wallForward() const;
   void applyPlatform();
+  void weaponContract(bool wasClimbing, bool wasSwimming, bool wasHolding, bool wasSprinting);
   void trackPlatform();
   void land(float fallSpeed);
   bool setStance(int stance);  // 0 stand, 1 crouch, 2 prone; false when blocked

@@ -11,6 +11,7 @@
 #include "player/CameraControl.h"
 #include "player/FPSPlayer.h"
 #include "player/InputControl.h"
+#include "player/PlayerWeaponContext.h"
 #include "weapons/WeaponBehavior.h"
 
 namespace game {
@@ -38,6 +39,15 @@ ENG_COMPONENT(PlayerWeapons) {
       .op("DropCurrentWeapon", &PlayerWeapons::DropCurrentWeapon)
       .op("WheelIconSelected", &PlayerWeapons::WheelIconSelected)
       .executionOrder(-5);
+}
+
+PlayerWeapons::PlayerWeapons() : context_(std::make_unique<PlayerWeaponContext>(*this)) {}
+PlayerWeapons::~PlayerWeapons() = default;
+
+PlayerWeaponContext& PlayerWeapons::weaponContext() { return *context_; }
+
+void PlayerWeapons::handContext(WeaponBehavior* w) {
+  if (w) w->context = static_cast<WeaponContext*>(context_.get());
 }
 
 void PlayerWeapons::link() {
@@ -77,6 +87,7 @@ void PlayerWeapons::start() {
   link();
   for (size_t i = 0; i < weaponOrder.size(); ++i) {
     if (auto* w = weaponAt(int(i), false)) {
+      handContext(w);
       w->weaponNumber = int(i);  // the position in the list is the number
       w->object().setActive(false);
     }
@@ -136,6 +147,7 @@ Routine PlayerWeapons::SelectWeapon(int index, bool isOffhandThrow, bool endOffh
   CurrentWeaponBehaviorComponent = next;
   if (auto* fps = FPSPlayerComponent.get()) fps->WeaponBehaviorComponent = next;
   next->gunAnglesTarget = Vec3::zero();
+  handContext(next);
   next->object().setActive(true);
   next->InitializeWeapon();
   next->UpdateSuppressedState();
@@ -174,6 +186,39 @@ void PlayerWeapons::DropCurrentWeapon() {
   if (!CycleWeapon(-1) && !w->haveWeapon) StartSelect(0);
 }
 
+// The grenade button throws a grenade from whatever is in hand: the
+// grenades come up already pulling, the release of the button throws, and
+// the weapon held before comes back (quicker than a normal draw).
+void PlayerWeapons::offhandGrenade(const InputControl& in) {
+  bool pressed = in.grenadeHold && !grenadeHeldLast_;
+  grenadeHeldLast_ = in.grenadeHold;
+  WeaponBehavior* g = grenadeWeapon > 0 ? weaponAt(grenadeWeapon, false) : nullptr;
+  if (!g) return;
+  if (offhandReturn_ < 0) {
+    if (pressed && g->ammo > 0 && !switching && currentWeapon != grenadeWeapon) {
+      offhandReturn_ = currentWeapon;
+      offhandThrowActive = pullGrenadeState = true;
+      grenadeThrownState = false;
+      g->haveWeapon = true;  // grenades are carried as their ammunition
+      StartSelect(grenadeWeapon);
+    }
+    return;
+  }
+  if (switching || currentWeapon != grenadeWeapon) return;
+  float now = time().time();
+  // Thrown (or abandoned: hiding the weapon ends an off-hand throw), and the
+  // throw has left the hand.
+  bool thrown = grenadeThrownState && now > g->shootStartTime + 0.3f && g->shootStartTime > switchTime;
+  bool abandoned = !offhandThrowActive && !g->fireOnReleaseState && !g->doReleaseFire;
+  if (!thrown && !abandoned) return;
+  int back = offhandReturn_;
+  offhandReturn_ = -1;
+  grenadeThrownState = pullGrenadeState = false;
+  if (auto* w = weaponAt(back, false); !w || !w->haveWeapon) back = 0;
+  stopRoutine("SelectWeapon");
+  startRoutine("SelectWeapon", SelectWeapon(back, true, true));
+}
+
 void PlayerWeapons::CheckGrenadeButton() {
   WeaponBehavior* g = grenadeWeapon > 0 ? weaponAt(grenadeWeapon, false) : nullptr;
   GrenadeWeaponBehaviorComponent = g;
@@ -197,11 +242,14 @@ void PlayerWeapons::update() {
   link();
   FPSPlayer* fps = FPSPlayerComponent.get();
   if (InputControl* in = input_.get(); in && !(fps && (fps->dead() || fps->paused))) {
-    if (!switching) {
+    if (!switching && offhandReturn_ < 0) {
       if (in->nextWeaponPress) CycleWeapon(1);
       else if (in->prevWeaponPress) CycleWeapon(-1);
-      else if (in->dropPress) DropCurrentWeapon();
+      else if (in->slotPress > 0 && in->slotPress != currentWeapon) {
+        if (auto* w = weaponAt(in->slotPress, false); w && w->haveWeapon) StartSelect(in->slotPress);
+      } else if (in->dropPress) DropCurrentWeapon();
     }
+    offhandGrenade(*in);
   }
   CheckGrenadeButton();
   UpdateWheelIcons();

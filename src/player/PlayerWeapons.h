@@ -4,6 +4,7 @@
 // hand, swaps the objects and raises the new one (SelectWeapon, a routine);
 // next/previous cycling, dropping and the grenade and touch-control duties
 // live here too.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@ namespace game {
 class WeaponBehavior;
 class FPSPlayer;
 class InputControl;
+class PlayerWeaponContext;
 
 class PlayerWeapons : public eng::SceneComponent {
  public:
@@ -75,10 +77,20 @@ class PlayerWeapons : public eng::SceneComponent {
   // Weapon list navigation (the menu helper hooks in here).
   void CheckListButtons();
 
+  // The context every weapon of this inventory sees the player through.
+  PlayerWeaponContext& weaponContext();
+
+  PlayerWeapons();
+  ~PlayerWeapons() override;
   void start() override;
   void update() override;
 
  private:
+  void handContext(WeaponBehavior* w);
+  void offhandGrenade(const InputControl& in);
+  bool grenadeHeldLast_ = false;
+  int offhandReturn_ = -1;  // the weapon to go back to after an off-hand throw; -1 none
+  std::unique_ptr<PlayerWeaponContext> context_;
   void link();
   void countWeapons();
   float levelLoadGrace() const;

@@ -99,13 +99,17 @@ void ArrowObject::onCollisionEnter(const Collision& c) {
 
 // ---- GrenadeObject ----------------------------------------------------------
 
-void GrenadeObject::start() {
+void GrenadeObject::onEnable() {
   exploded = false;
+  armedTime = time().time();
+  stopRoutine("Fuse");
   startRoutine("Fuse", Fuse());
 }
 
 Routine GrenadeObject::Fuse() {
-  co_await waitSeconds(fuseTimeAmt);
+  // The thrower writes fuseTimeAmt just after the pool activates the
+  // grenade, so the fuse is read as it burns, not when it is lit.
+  co_await waitUntil([this] { return time().time() >= armedTime + fuseTimeAmt; });
   Explode();
 }
 
@@ -113,7 +117,9 @@ void GrenadeObject::Explode() {
   if (exploded) return;
   exploded = true;
   PlayAudioAtPos::PlayClipAt(runtime(), explosionSound, object().position(), 1, 1, 1, 5, 500);
-  explodeAt(runtime(), object().position(), radius, damage, &object());
+  explodeAt(runtime(), object().position(), radius, damage, &object(), true);
+  // A pooled grenade goes back for the next throw.
+  if (auto* pool = ObjectPool::instance(); pool && pool->ReturnToPool(&object())) return;
   runtime().destroy(&object());
 }
 

@@ -54,8 +54,10 @@ class GrenadeObject : public eng::SceneComponent {
   float damage = 150;           // at the centre; falls off to 0 at the radius
   std::string explosionSound;
   bool exploded = false;
+  float armedTime = 0;          // the fuse started (each time the grenade is handed out)
 
-  void start() override;
+  // Arms the fuse: every activation, so a pooled grenade goes off each time it is thrown.
+  void onEnable() override;
   void Explode();
 
  private:

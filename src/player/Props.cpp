@@ -7,6 +7,7 @@
 #include "platform/physics/RigidBody.h"
 #include "platform/scene/Reflection.h"
 #include "platform/scene/Runtime.h"
+#include "ai/CharacterDamage.h"
 #include "player/FPSPlayer.h"
 #include "player/PlayAudioAtPos.h"
 
@@ -41,7 +42,7 @@ ENG_COMPONENT(LeanColliderDamage) {
   t.field("FPSPlayerComponent", &LeanColliderDamage::FPSPlayerComponent).op("ApplyDamage", &LeanColliderDamage::ApplyDamage);
 }
 
-void explodeAt(Runtime& rt, Vec3 centre, float radius, float damage, SceneObject* source) {
+void explodeAt(Runtime& rt, Vec3 centre, float radius, float damage, SceneObject* source, bool fromPlayer) {
   if (!(radius > 0)) return;
   std::vector<Ref<SceneObject>> hitObjects;
   for (Collider* c : physics(rt).overlapSphere(centre, radius)) {
@@ -50,6 +51,7 @@ void explodeAt(Runtime& rt, Vec3 centre, float radius, float damage, SceneObject
     // Once per object, however many colliders it has.
     SceneObject* owner = o;
     if (auto* fps = o->getComponentInParent<FPSPlayer>()) owner = &fps->object();
+    else if (auto* npc = o->getComponentInParent<CharacterDamage>()) owner = &npc->object();
     bool seen = false;
     for (auto& r : hitObjects) seen = seen || r.get() == owner;
     if (seen) continue;
@@ -65,8 +67,13 @@ void explodeAt(Runtime& rt, Vec3 centre, float radius, float damage, SceneObject
       fps->ApplyDamage(amount, nullptr, false);
       continue;
     }
+    if (auto* npc = o->getComponent<CharacterDamage>()) {
+      Vec3 dir = (o->position() - centre).normalized();
+      npc->ApplyDamage(amount, dir, centre, Ref<SceneObject>(source), fromPlayer, true);
+      continue;
+    }
     if (auto* b = o->getComponent<BreakableObject>()) b->ApplyDamage(amount);
-    if (auto* e = o->getComponent<ExplosiveObject>()) e->ApplyDamage(amount);
+    if (auto* e = o->getComponent<ExplosiveObject>()) e->ChainDamage(amount);
     if (auto* m = o->getComponent<MineExplosion>()) m->ApplyDamage(amount);
     if (auto* a = o->getComponent<AppleFall>()) a->ApplyDamage(amount);
     if (auto* body = o->getComponent<RigidBody>(); body && !body->isKinematic)
@@ -88,6 +95,24 @@ void ExplosiveObject::ApplyDamage(float damage) {
   if (exploded || !std::isfinite(damage)) return;
   hitPoints -= damage;
   if (hitPoints <= 0) Explode();
+}
+
+void ExplosiveObject::ChainDamage(float damage) {
+  if (exploded || chainPending || !std::isfinite(damage)) return;
+  hitPoints -= damage;
+  if (hitPoints > 0) return;
+  if (!(chainDelay > 0)) {
+    Explode();
+    return;
+  }
+  chainPending = true;
+  startRoutine("ChainExplode", ChainExplode());
+}
+
+Routine ExplosiveObject::ChainExplode() {
+  co_await waitSeconds(chainDelay);
+  chainPending = false;
+  Explode();
 }
 
 void ExplosiveObject::Explode() {

@@ -21,9 +21,11 @@ namespace game {
 
 class FPSPlayer;
 
-// Damage in a sphere: the player (by distance falloff) and damageable
-// props; the source object itself is left out.
-void explodeAt(eng::Runtime& runtime, eng::Vec3 centre, float radius, float damage, eng::SceneObject* source);
+// Damage in a sphere, falling off with distance: the player, NPCs (as an
+// explosion; `fromPlayer` when the player set it off) and damageable props,
+// which are pushed too; the source object itself is left out.
+void explodeAt(eng::Runtime& runtime, eng::Vec3 centre, float radius, float damage, eng::SceneObject* source,
+               bool fromPlayer = false);
 
 class BreakableObject : public eng::SceneComponent {
  public:
@@ -43,9 +45,16 @@ class ExplosiveObject : public eng::SceneComponent {
   float chainDelay = 0.15f;      // before a neighbour hit by this blast goes off [s]
   std::string explosionSound;
   bool exploded = false;
+  bool chainPending = false;     // set off by a neighbour's blast, going off after chainDelay
 
   void ApplyDamage(float damage);
+  // Damage from another explosion: the blast that sets this one off
+  // reaches it chainDelay later.
+  void ChainDamage(float damage);
   void Explode();
+
+ private:
+  eng::Routine ChainExplode();
 };
 
 class MineExplosion : public eng::SceneComponent {

@@ -1,48 +1,53 @@
 #pragma once
-// One carried weapon: the state that the first-person roles (src/player),
-// NPC perception and the item Parts read and write, and the set-up the
-// inventory runs when it makes this weapon current.
+// One carried weapon: bare hands, melee weapons, guns, bows and thrown
+// weapons are all this component with different settings. The inventory
+// makes one weapon current at a time, hands it the player's WeaponContext
+// and calls InitializeWeapon; the weapon then runs its own frame.
 //
-// The firing, reload, melee and presentation work fills in around these
-// fields (one source file per concern beside this one); what is here is:
-//   settings:   identity and inventory, ammunition, suppressor, fire modes
-//               and timing, pull, melee and block, kick and pose settings
-//               the framework roles read;
-//   state:      the per-frame and pull state others read or clear;
-//   operations: InitializeWeapon, CancelWeaponPull, CheckForReload,
-//               UpdateSuppressedState, ChangeGunsState, CallPickUpAnim.
+// One class, three source files by concern (a fourth, the presentation,
+// is still to come):
+//   WeaponState.cpp    registration, set-up, the frame in order, firing
+//                      permission, fire modes, the suppressor
+//   WeaponFiring.cpp   Fire and its firing clock, FireOneShot (shots,
+//                      pellets, swings, projectiles), hit dispatch, the
+//                      pull and release of bows and thrown weapons, kick
+//   WeaponReload.cpp   reloads (whole magazine and round by round), their
+//                      supervision and cancelling, the off-hand attack
+// Muzzle flash, smoke, shells, tracers, shading and the flashlight belong
+// to the presentation. STUB: their settings are here for the roles that
+// read them, but the effects themselves are not drawn yet (the kick, the
+// view climb and the alternating fire sources are, in WeaponFiring.cpp).
+//
+// Field groups: settings (scene) first, then working state, then links.
 #include <string>
 #include <vector>
 
 #include "platform/math/Color4.h"
+#include "platform/math/Quat.h"
 #include "platform/math/Vec3.h"
 #include "platform/scene/Handle.h"
 #include "platform/scene/SceneComponent.h"
 #include "platform/scene/Value.h"
+#include "weapons/WeaponContext.h"
 
 namespace eng {
 class SceneObject;
 class Collider;
+class AnimParams;
+class AudioSource;
+class RigidBody;
+struct RaycastHit;
 }
 
 namespace game {
 
-class PlayerMotor;
-class PlayerWeapons;
-class Ironsights;
-class FPSPlayer;
-class InputControl;
-class SmoothMouseLook;
-class WeaponEffects;
-class CameraControl;
-class WeaponPivot;
-class PlayerCharacter;
 class CamAndWeapAnims;
-class AmmoText;
 
 class WeaponBehavior : public eng::SceneComponent {
  public:
-  // ---- identity and inventory (designer) ------------------------------
+  // ======== settings (scene) ==================================================
+  // ---- identity and inventory ------------------------------------------------
+  std::string displayName;                   // HUD name: a string-table key
   eng::PrefabRef weaponDropObj;              // what a drop leaves in the world
   eng::Ref<eng::SceneObject> weaponMesh;     // the visible model (child)
   bool haveWeapon = false;                   // the player carries it
@@ -53,86 +58,119 @@ class WeaponBehavior : public eng::SceneComponent {
   bool dropWillDupe = false;                 // dropping leaves a copy and keeps the weapon
   bool unarmed = false;                      // bare hands: no ammunition, no firing
   bool UsePickUpAnim = false;
+  bool UseAimController = false;             // swap the model's controller while zoomed
+  std::string AimController, backupController;  // controller assets (backup captured at set-up)
 
-  // ---- ammunition -----------------------------------------------------
-  int ammo = 150;            // reserve rounds (non-reloading weapons: the rounds)
-  int bulletsLeft = 0;       // in the magazine
+  // ---- ammunition ---------------------------------------------------------------
+  int ammo = 150;            // reserve rounds (non-reloading weapons: the rounds) [0..maxAmmo]
+  int bulletsLeft = 0;       // in the magazine [0..bulletsPerClip]
   int bulletsPerClip = 30;
-  int bulletsToReload = 50;  // per reload step [0..bulletsPerClip after set-up]
+  int bulletsToReload = 50;  // per reload step; = bulletsPerClip: whole magazine [0..bulletsPerClip after set-up]
   int maxAmmo = 999;         // reserve cap
-  bool doReload = true;
-  bool nonReloadWeapon = false;
+  bool doReload = true;      // fires from a magazine; false: each shot takes from ammo
+  bool nonReloadWeapon = false;  // no magazine, yet not hidden when empty
   bool SharedAmmo = false;
-  int WeaponIndexIfShared = 0;  // weaponOrder index whose reserve is shared
-  bool RestorePool = false;
+  int WeaponIndexIfShared = 0;   // weaponOrder index whose reserve is shared
+  bool RestorePool = false;      // repair pool objRegIndex after fire attempts and reloads
   int objRegIndex = 0;
+  bool IsRevolver = false;       // loaded rounds shown as separate objects
+  std::vector<eng::Ref<eng::SceneObject>> RevolverBullets;
 
-  // ---- suppressor -----------------------------------------------------
-  bool IsSuppressed = false;
-  bool SuppressedActive = false;
-  eng::Ref<eng::SceneObject> ButtonSupressed;
-  std::string SupressedSound, FireSndBackup;  // clip names
+  // ---- suppressor -------------------------------------------------------------------
+  bool IsSuppressed = false;     // can take a suppressor
+  bool SuppressedActive = false; // it is fitted
+  std::string SupressedSound, FireSndBackup;  // fire sound with and without it
   eng::Ref<eng::SceneObject> SuppressedObject;
-  bool silentShots = false;  // NPCs do not hear these shots
-  bool initialSilentShots = false;
+  bool silentShots = false;      // NPCs do not hear these shots
 
-  // ---- fire modes and timing -------------------------------------------
-  float fireRate = 0.097f;  // seconds between shots
-  bool semiAuto = false;
-  bool burstFire = false;
-  bool canShoot = true;
-  bool shooting = false;          // fired within the last 0.2 s
-  float shootStartTime = -16;     // last shot or swing
-  float startTime = 0;            // became current
-  float readyTime = 0.6f;         // [s] before it may fire after becoming current
-  float readyTimeAmt = 0;         // ready delay in force
-  float offhandThrowReadyMod = 0.4f;
-  bool isOffhandThrow = false;    // returning after an off-hand throw
-  bool disableFiring = false;
-  bool PistolSprintAnim = false;
+  // ---- fire modes and timing -------------------------------------------------------
+  float fireRate = 0.097f;       // seconds between shots [s, > 0]
+  bool fireModeSelectable = false;
+  bool semiAuto = false;         // one shot per press
+  bool burstFire = false;        // a press fires a burst
+  bool burstAndAuto = false;     // the mode cycle holds both burst and automatic
+  int burstShots = 3;
+  float readyTime = 0.6f;        // [s] after becoming current before it may fire
+  float offhandThrowReadyMod = 0.4f;  // factor on readyTime after an off-hand throw
+  bool fireableUnderwater = true;
+  bool PistolSprintAnim = false; // short sprint recovery, pistol reload camera
+  double schedulingTime = 0.1;   // a shot may be scheduled this far ahead [s]
+
+  // ---- shots -----------------------------------------------------------------------
   int damage = 10;
-  float range = 100;
-  int projectilePoolIndex = 0;    // 0 = hitscan
-  eng::Ref<eng::SceneObject> projectile;  // last projectile launched
+  int force = 200;               // push on physics objects hit
+  float range = 100;             // [m] shots; reach of swings
+  int projectileCount = 1;       // pellets per shot; 0 casts nothing
+  int projectilePoolIndex = 0;   // ObjectPool index; 0 = hitscan
+  float projSpawnForward = 0.5f; // [m] in front of the camera
+  float projectileForce = 0;     // launch impulse
+  bool pullProjectileForce = false;
+  float minimumProjForce = 1.5f;
+  float projRotUp = 0, projRotSide = 0;  // spin at launch
+  float fuseTime = 2;            // grenade fuse thrown without pulling [s]
+  uint32_t bulletMask = 0xFFFFFFFFu & ~(1u << 2) & ~(1u << 11);  // not "ignore ray" or the player
+  float shotSpread = 0;          // half-width in direction units (tan of the angle)
+  bool useRecoilIncrease = false;
+  int shotsBeforeRecoil = 4;
+  float aimDirRecoilIncrease = 2;
+  float fireVol = 0.9f;
+  eng::Ref<eng::SceneObject> shotOrigin;
+  float shotOriginDist = 0.5f;
 
-  // ---- pull and release (bows, thrown weapons) --------------------------
+  // ---- pull and release (bows, thrown weapons) ---------------------------------------
   bool fireOnRelease = false;
-  bool fireOnReleaseState = false;
-  bool doReleaseFire = false;
-  float pullTime = 0.5f;
-  float releaseTime = 0.5f;
-  float releaseTimer = 0.5f;
-  float maxHoldTime = 3;
-  float fireHoldTimer = 0;
-  float fireHoldMult = 0;
-  bool pullAnimState = false;
-  bool releaseAnimState = false;
+  bool doCamPullAnim1 = false, doCamPullAnim2 = false, doCamReleaseAnim1 = false, doCamReleaseAnim2 = false;
+  float CamPullAnim1speed = 1, CamPullAnim2speed = 1, CamReleaseAnim1speed = 1, CamReleaseAnim2speed = 1;
+  float pullTime = 0.5f;         // minimum pull before the release [s]
+  float releaseTime = 0.5f;      // release animation to shot, and before the next pull [s]
+  float maxHoldTime = 3;         // hold for a full pull [s]
+  int tpWeaponAnimType = 0;      // 6 bow, 7 thrown (player body animations)
 
-  // ---- melee and block ------------------------------------------------
-  float meleeSwingDelay = 0;      // not 0: a melee weapon
-  float tpMeleeSwingDelay = 1;
-  bool meleeActive = false;       // an off-hand attack is running
+  // ---- reload ------------------------------------------------------------------------
+  float reloadTime = 1.75f;      // whole magazine; per step round by round [s]
+  float reloadLastTime = 1.2f;   // closing animation after the last round [s]
+
+  // ---- melee and block -----------------------------------------------------------------
+  float meleeSwingDelay = 0;      // not 0: a melee weapon; swing start to hit [s]
+  float tpMeleeSwingDelay = 1;    // the same in third person [s]
+  bool offhandMeleeAttack = false;
+  float meleeAttackTime = 0.3f;   // off-hand attack length and minimum spacing [s]
+  float offhandMeleeDelay = 0.15f;
+  float offhandMeleeRange = 1.5f; // [m]
+  float offhandMeleeDamage = 100;
+  bool allowDownwardMelee = true;
+  bool meleeIfNoAmmo = false;     // empty: the fire button makes the off-hand attack
   bool zoomIsBlock = false;       // zoom raises a block
   float blockDefenseAmt = 0.5f;   // share of a blocked hit ignored [0..1]; 0 = no block
   float blockCoverage = 0.45f;    // dot(forward, to attacker) must exceed this
   bool onlyBlockMelee = false;
   bool hitCancelsBlock = true;
+  bool shootFromBlock = false;
   std::string blockSound;         // clip
+  bool slomoBackstab = true;
   bool canJumpZoom = false;
 
-  // ---- kick, angles, roll (read by the view roles) -----------------------
-  float kickUp = 7, kickSide = 2, kickRoll = 15;
-  eng::Vec3 gunAnglesTarget;      // written by the inventory (lowered while switching)
-  eng::Vec3 gunAngles;
+  // ---- kick and view climb ---------------------------------------------------------------
+  bool useWeaponKick = true;
+  float kickUp = 7, kickSide = 2, kickRoll = 15;  // [deg]
+  float kickBackAmtUnzoom = -0.025f, kickBackAmtZoom = -0.0175f;  // model kick back [m]
+  bool useViewClimb = false;
+  float viewClimbUp = 1, viewClimbSide = 1, viewClimbRight = 0.75f;
+  float viewKickIncrease = 1.75f;
+
+  // ---- presentation settings others read ----------------------------------------------------
   float blockRoll = 30, backstabRoll = 30;
   eng::Ref<eng::SceneObject> muzzleFlash;
-
-  // ---- shells ---------------------------------------------------------
+  float muzzleFlashReduction = 6.5f;
+  bool useTracers = false;
+  bool spawnShell = false;
   float shellRotateUp = 0.25f, shellRotateSide = 0.25f;
   int shellDuration = 5;
   int shellRBPoolIndex = 0;
+  bool tpUseShotgunAnims = false;
+  bool useLight = false, lightOn = false;
 
-  // ---- pose, bob, sway, zoom and crosshair (framework roles) ------------
+  // ---- pose, bob, sway, zoom and crosshair (framework roles) ----------------------------------
   // model offset when not zoomed and when zoomed [m]
   float unzoomXPosition = -0.02f, unzoomYPosition = 0.0127f, unzoomZPosition = 0;
   float zoomXPosition = -0.07f, zoomYPosition = 0.032f, zoomZPosition = 0;
@@ -146,46 +184,164 @@ class WeaponBehavior : public eng::SceneComponent {
   bool fpZoomForTp = false;
   bool showAimingCrosshair = true, showZoomedCrosshair = false;
 
-  // ---- sounds (clip names) --------------------------------------------
-  std::string fireSnd, readySnd, noammoSnd, reloadSnd, pullSnd;
+  // ---- sounds (clip names) ------------------------------------------------------------------
+  std::string fireSnd, meleeSnd, readySnd, noammoSnd, reloadSnd, reloadLastSnd, pullSnd;
 
-  // ---- links (found at set-up; not designer fields) ---------------------
+  // ======== working state ========================================================================
+  bool initialSilentShots = false;
+  int lastBulletsLeft = -1;
+  bool fireModeState = false, semiState = false;
+  bool burstState = false, burstHold = false;
+  int burstShotsFired = 0;
+  bool canShoot = true;
+  bool shooting = false;          // fired within the last 0.2 s
+  float shootStartTime = -16;     // last shot or swing
+  float startTime = 0;            // became current
+  float readyTimeAmt = 0;         // ready delay in force
+  bool isOffhandThrow = false;    // returning after an off-hand throw (set by the inventory)
+  float recoveryTime = 0, recoveryTimeAmt = 0;
+  bool sprintState = false, sprintAnimState = false, hideAnimState = false;
+  bool cantFireState = false, waterFireState = false;
+  bool disableFiring = false;     // set by the player body in third person
+  int bulletsJustFired = 0;       // shots in the current string of fire
+  float horizontal = 0, vertical = 0;
+  // Firing clock: the audio clock, or game time when it stands still.
+  double nextFireTime = 0, lastFireTime = 0;
+  double firingPauseMinimumTime = 0.05;
+  double time_ = 0;               // the clock's reading at the last fire attempt
+  double oldTime = 0;
+  float oldTimeChecked = 0;
+  bool audioDisabled = false;
+  bool thirdpersonState = false;
+  eng::Vec3 initialWeaponMeshScale, weaponMeshInitalPos;
+  // shots
+  float damageAmt = 0, rangeAmt = 0;
+  int hitCount = 0;
+  eng::Ref<eng::SceneObject> projectile;
+  eng::Ref<eng::RigidBody> projBody;
+  float projectileForceAmt = 0;
+  eng::Vec3 origin, weaponLookDirection, direction, lookDirection;
+  eng::Vec3 weaponRayOrigin;      // the camera position of the weapon ray
+  float shotSpreadAmt = 0;
+  float firePitch = 0;
+  uint32_t liquidMask = 0;
+  // pull
+  bool fireOnReleaseState = false, doReleaseFire = false;
+  float pullTimer = 0.5f, releaseTimer = 0.5f;
+  float fireHoldTimer = 0, fireHoldMult = 0, pullBackAmt = 0;
+  bool pullAnimState = false, releaseAnimState = false;
+  // reload
+  float reloadStartTime = 0, reloadEndTime = 0, reloadLastStartTime = 0;
+  bool lastReload = false;
+  int bulletsNeeded = 0, bulletsReloaded = 0;
+  bool sprintReloadState = false;
+  // melee
+  bool swingSide = false;         // the last swing was a left swing
+  float lastMeleeTime = 0;
+  bool meleeActive = false;       // an off-hand attack is running
+  // kick
+  float kickUpAmt = 0, kickSideAmt = 0, kickRollAmt = 20;
+  eng::Quat kickRotation;
+  float randZkick = 0;
+  bool curAutofireAsource = false;
+  // angles (read by the view roles)
+  eng::Vec3 gunAnglesTarget;      // written by the inventory (lowered while switching)
+  eng::Vec3 gunAngles;
+  float initialRollAngle = 0;
+  bool muzzActive = true;
+
+  // ======== links (found at set-up) ===================================================================
+  eng::Ref<WeaponContext> context;  // handed in by the inventory
   eng::Ref<eng::SceneObject> playerObj, weaponObj;
-  eng::Ref<PlayerMotor> PlayerMotorComponent;
-  eng::Ref<PlayerWeapons> PlayerWeaponsComponent;
-  eng::Ref<Ironsights> IronsightsComponent;
-  eng::Ref<FPSPlayer> FPSPlayerComponent;
-  eng::Ref<InputControl> InputComponent;
-  eng::Ref<SmoothMouseLook> MouseLookComponent;
-  eng::Ref<WeaponEffects> WeaponEffectsComponent;
-  eng::Ref<CameraControl> CameraControlComponent;
-  eng::Ref<WeaponPivot> WeaponPivotComponent;
-  eng::Ref<PlayerCharacter> PlayerCharacterComponent;
+  eng::Ref<eng::AnimParams> PlayerModelAnim, tpPistolAnim, tpShotgunAnim, tpBowAnim;  // assigned by the player body
+  eng::Ref<eng::AnimParams> WeaponObjectAnim, WeaponMeshAnim, CameraAnim;
   eng::Ref<CamAndWeapAnims> CamAndWeapAnimsComponent;
-  eng::Ref<AmmoText> AmmoText1, AmmoText2;
-  eng::Ref<eng::Collider> capsule;
+  eng::Ref<eng::AudioSource> firefx, otherfx, autoFireAsource1, autoFireAsource2;
 
-  // ---- operations -----------------------------------------------------
-  // Re-links, resets and readies the weapon after the inventory made it
-  // current.
+  // ======== operations ====================================================================================
+  // Re-links, resets and readies the weapon after the inventory made it current.
   void InitializeWeapon();
   // Aborts a bow or grenade pull.
   void CancelWeaponPull(bool neutralAnim);
-  // Starts a reload when one is allowed; whether it started.
+  // Starts a reload when one is allowed; whether it passed its checks and started.
   bool CheckForReload();
   void UpdateSuppressedState();
   void ChangeGunsState();
   void CallPickUpAnim();
-
+  // Schedules the fire sound at `playTime` on the audio clock, alternating two sources.
+  void PlayerAltAutoFireSources(double playTime);
   // Times CallPickUpAnim played the pick-up (the model's animation hook).
   int pickUpAnimCount = 0;
 
+  // HUD helpers: the fire mode as a string-table key ("" for weapons
+  // without modes), and whether a reload is under way on this weapon.
+  const char* fireModeKey() const;
+  bool reloadInProgress() const;
+
+  void onEnable() override;
+  void onDisable() override;
   void start() override;
   void update() override;
 
+  // The un-normalised direction of one pellet (spread applied).
+  eng::Vec3 SprayDirection();
+  // The spread half-width a pellet would get now (stance, zoom, mode and
+  // string of fire applied; also what the crosshair opens to).
+  float spreadInForce();
+
  private:
+  // state
+  WeaponContext* ctx() const { return context.get(); }
   void linkRoles();
+  void linkAudio();
   void refreshAmmoTexts();
+  bool firingPermission(const WeaponMotorView& m, const WeaponInputView& in);
+  void markRecovery();
+  void fireModeSwitch(const WeaponInputView& in);
+  void fireInput(const WeaponInputView& in);
+  void sprintPose(const WeaponMotorView& m);
+  bool firstPersonModel() const;
+  void playOther(const std::string& clip);
+  void trigger(const eng::Ref<eng::AnimParams>& anim, const char* name);
+  float layerProgress() const;
+  // firing
+  void Fire();
+  eng::Routine FireOneShot();
+  void castPellet(bool thirdPerson, bool melee);
+  void launchProjectile(bool thirdPerson);
+  void meleeCast(bool thirdPerson);
+  void hitscan(bool thirdPerson);
+  void HitObject(const eng::RaycastHit& hit, eng::Vec3 directionArg, bool isSecondCast);
+  void waterFollowUp(const eng::RaycastHit& hit, eng::Vec3 followDir, eng::Vec3 directionArg);
+  void pullAndRelease(const WeaponInputView& in);
+  void WeaponKick();
+  void updateLookDirection();
+  void updateShotOrigin();
+  // reload
+  eng::Routine Reload();
+  void startReload();
+  bool reloadEntryAllowed() const;
+  void reloadSupervision(const WeaponInputView& in);
+  void cancelReload();
+  void completeMagazine();
+  void writeSharedReserve();
+  void reloadButton(const WeaponInputView& in);
+  void offhandMelee(const WeaponInputView& in);
+  bool roundByRound() const { return bulletsToReload != bulletsPerClip; }
+
+  static constexpr float kPoseClipTime = 0.35f;  // [s]
+  float poseChangeTime_ = -16;  // the weapon object's last pose clip started
+  float gunAngleVelocity_[3] = {0, 0, 0};
+  bool reloadRunning_ = false;  // a Reload routine of this weapon is under way
+  bool meleeAtStart_ = false;   // meleeActive as the current shot routine began
+  eng::Vec3 chest_;             // the current pellet's chest point
+  float tpOffset_ = 0;          // third-person spawn and cast offset along the camera [m]
+  bool linkedOnce_ = false;
+  bool loggedNoContext_ = false;
+  bool loggedNoMesh_ = false;
+  bool loggedAudio_ = false;
+  bool loggedAmmoText_ = false;
+  bool usedAudioClock_ = false;
 };
 
 }  // namespace game

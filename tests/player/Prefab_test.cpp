@@ -52,7 +52,7 @@ TEST(PlayerPrefab, DropsIntoALevelAndPlays) {
   EXPECT_TRUE(fps->CameraControlComponent);
   EXPECT_TRUE(fps->NPCRegistryComponent);
   EXPECT_TRUE(fps->LevelLoadFadeComponent);
-  EXPECT_EQ(fps->PlayerWeaponsComponent->currentWeapon, 0);
+  EXPECT_EQ(fps->PlayerWeaponsComponent->currentWeapon, 2) << "the pistol is drawn";
   EXPECT_TRUE(motor->leanCol);
   auto* health = f.rt().find("Player/HUD/Health");
   ASSERT_TRUE(health);

@@ -57,6 +57,7 @@ void AudioSource::Play() {
     return;
   }
   clips::checkKnown(*clip);
+  scheduled_ = false;
   time_ = 0;
   playing_ = true;
   paused_ = false;
@@ -64,7 +65,27 @@ void AudioSource::Play() {
   ++version_;
 }
 
+void AudioSource::PlayScheduled(double audioTime) {
+  if (!isActiveAndEnabled()) {
+    log::warning("AudioSource on '{}': cannot schedule while disabled or inactive", object().name());
+    return;
+  }
+  if (!clip) {
+    log::warning("AudioSource on '{}': no clip to schedule", object().name());
+    return;
+  }
+  ++scheduleCount_;
+  scheduledAt_ = audioTime;
+  if (audioTime <= runtime().time().audioTime()) {
+    Play();
+    return;
+  }
+  // The clip playing now runs on until the scheduled start.
+  scheduled_ = true;
+}
+
 void AudioSource::Stop() {
+  scheduled_ = false;
   playing_ = false;
   paused_ = false;
   time_ = 0;
@@ -111,7 +132,23 @@ void AudioSource::advance(double dt) {
   if (paused_ || dt <= 0) return;
   double rate = std::clamp(double(pitch), 0.0, 3.0);
   double d = dt * rate;
-  if (playing_) {
+  bool startedNow = false;
+  if (scheduled_) {
+    double clock = runtime().time().audioTime();
+    if (clock >= scheduledAt_ && !clip) {
+      scheduled_ = false;  // the clip was taken away meanwhile
+    } else if (clock >= scheduledAt_) {
+      scheduled_ = false;
+      clips::checkKnown(*clip);
+      playing_ = true;
+      paused_ = false;
+      time_ = std::max(0.0, (clock - scheduledAt_) * rate);
+      ++playCount_;
+      ++version_;
+      startedNow = true;
+    }
+  }
+  if (playing_ && !startedNow) {
     double len = clip ? clip->length() : 0;
     time_ += d;
     if (time_ >= len) {

@@ -42,6 +42,13 @@ class AudioSource : public SceneComponent {
   // From the start of `clip`; logged and skipped without a clip or when
   // the source is not active and enabled.
   void Play();
+  // Plays `clip` from its start when the audio clock reaches `audioTime`
+  // [s] (at once when that has passed), so that sounds can be timed more
+  // finely than frames. A later Play, PlayScheduled or Stop replaces it.
+  void PlayScheduled(double audioTime);
+  bool scheduledPending() const { return scheduled_; }
+  double scheduledTime() const { return scheduledAt_; }  // of the last PlayScheduled
+  int scheduleCount() const { return scheduleCount_; }
   // Stops the clip and every one-shot; the playhead returns to 0.
   void Stop();
   // Holds the clip where it is; UnPause() resumes it.
@@ -87,6 +94,9 @@ class AudioSource : public SceneComponent {
 
  private:
   double time_ = 0;
+  double scheduledAt_ = 0;
+  bool scheduled_ = false;
+  int scheduleCount_ = 0;
   bool playing_ = false;
   bool paused_ = false;
   int playCount_ = 0;

@@ -8,7 +8,8 @@ namespace {
 constexpr const char* kButtonNames[kButtonCount] = {
     "fire", "zoom", "reload", "fireMode", "dpadUp", "melee", "flashlight", "grenade",
     "jump", "crouch", "prone", "sprint", "leanLeft", "leanRight", "use",
-    "nextWeapon", "prevWeapon", "drop", "viewToggle", "orderFollowers", "bulletTime", "pause"};
+    "nextWeapon", "prevWeapon", "drop", "viewToggle", "orderFollowers", "bulletTime", "pause",
+    "slot1", "slot2", "slot3", "slot4", "slot5", "slot6", "slot7", "slot8", "slot9"};
 constexpr const char* kAxisNames[kAxisCount] = {"moveX", "moveY", "lookX", "lookY", "stickLookX", "stickLookY"};
 }  // namespace
 

@@ -23,6 +23,7 @@ enum class InputButton {
   Fire, Zoom, Reload, FireMode, DpadUp, Melee, Flashlight, Grenade,
   Jump, Crouch, Prone, Sprint, LeanLeft, LeanRight, Use,
   NextWeapon, PrevWeapon, Drop, ViewToggle, OrderFollowers, BulletTime, Pause,
+  Slot1, Slot2, Slot3, Slot4, Slot5, Slot6, Slot7, Slot8, Slot9,  // weapon slots by number
   Count
 };
 enum class InputAxis { MoveX, MoveY, LookX, LookY, StickLookX, StickLookY, Count };

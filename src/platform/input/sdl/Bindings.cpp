@@ -29,6 +29,7 @@ const BindingTable& defaultBindings() {
     bind(InputButton::Use, {{K::Key, "F"}, {K::PadButton, "leftshoulder"}});
     bind(InputButton::NextWeapon, {{K::MouseWheel, "Wheel Down"}, {K::Key, "]"}, {K::PadButton, "y"}});
     bind(InputButton::PrevWeapon, {{K::MouseWheel, "Wheel Up"}, {K::Key, "["}});
+    for (int i = 0; i < 9; ++i) bind(InputButton(int(InputButton::Slot1) + i), {{K::Key, std::to_string(i + 1)}});
     bind(InputButton::Drop, {{K::Key, "Backspace"}});
     bind(InputButton::ViewToggle, {{K::Key, "V"}, {K::PadButton, "back"}});
     bind(InputButton::OrderFollowers, {{K::Key, "T"}});
