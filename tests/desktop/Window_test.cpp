@@ -96,8 +96,9 @@ TEST_F(WindowedGame, TheScreenshotIsARealFrameOfTheArena) {
     colours.insert((img.rgba[i] >> 3) << 10 | (img.rgba[i + 1] >> 3) << 5 | (img.rgba[i + 2] >> 3));
   EXPECT_GT(colours.size(), 40u) << "a lit scene, not a blank or flat frame";
 
-  // The camera looks at the crate stack straight ahead, over the floor.
-  auto crate = patch(img, 0.5f, 0.53f), floor = patch(img, 0.5f, 0.86f);
+  // The camera looks at the crate stack straight ahead, over the floor;
+  // the crate is sampled below the crosshair.
+  auto crate = patch(img, 0.5f, 0.6f), floor = patch(img, 0.5f, 0.86f);
   EXPECT_GT(crate[0], crate[2] * 3 / 2 + 5) << "wood brown at the centre: " << crate[0] << "," << crate[1] << ","
                                            << crate[2];
   EXPECT_GT(crate[0], crate[1]);
