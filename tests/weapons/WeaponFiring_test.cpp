@@ -143,16 +143,19 @@ TEST(WeaponMelee, SwingsAlternateAndAreRightHandedWhileABackstabIsPossible) {
   EXPECT_EQ(w.model(knife)->triggerCount("MeleeSwingRight"), 1);
   EXPECT_EQ(knife->ammo, 1) << "swings spend nothing";
   // An NPC in reach that has lost sight of the player behind it: every
-  // swing is a right swing.
+  // swing is a right swing. A backstab slows time, so each swing waits out
+  // the knife's rate in game time, not in frames.
   auto sentry = w.npc("Sentry", {0, 0, 1.3f});
   sentry.damage->hitPoints = 1e6f;
   for (int i = 0; i < 3; ++i) {
     w.tap(InputButton::Fire);
-    for (int k = 0; k < 36; ++k) {
+    const float until = w.rt().time().time() + 0.6f;
+    for (int k = 0; k < 600 && w.rt().time().time() < until; ++k) {
       sentry.ai->state.playerIsBehind = true;
       w.step();
     }
   }
+  EXPECT_LT(sentry.damage->hitPoints, 1e6f - 3 * 30) << "the swings were backstabs";
   EXPECT_TRUE(w.rig.fps->canBackstab);
   EXPECT_EQ(w.model(knife)->triggerCount("MeleeSwingLeft"), 2);
   EXPECT_EQ(w.model(knife)->triggerCount("MeleeSwingRight"), 4);
