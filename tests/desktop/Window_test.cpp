@@ -114,13 +114,16 @@ TEST_F(WindowedGame, TheScreenshotIsARealFrameOfTheArena) {
 TEST_F(WindowedGame, InjectedKeysWalkThePlayerForward) {
   if (!onPath("xdotool")) GTEST_SKIP() << "xdotool is not installed";
   std::string log = (dir / "game.log").string(), png = (dir / "walked.png").string();
-  // Hold W for a second once the game plays (not before: keys sent while it
-  // starts up would all arrive in its first frame); it quits with a screenshot.
-  std::string inner = game("--window 640x360 --screenshot " + png + " --after 3") + " >" + log +
+  // Hold W for two seconds once the game plays (not before: keys sent while
+  // it starts up would all arrive in its first frame); it quits with a
+  // screenshot. A frame's step is capped at 0.1 s, so on a loaded machine's
+  // software renderer game time runs at half speed or less: the hold is
+  // long enough to cover a metre even then.
+  std::string inner = game("--window 640x360 --screenshot " + png + " --after 4") + " >" + log +
                       " 2>&1 & pid=$!; until grep -q \"Desktop: playing\" " + log +
                       " || ! kill -0 $pid 2>/dev/null; do sleep 0.1; done; "
                       "win=$(xdotool search --sync --name Lastlight | head -1); xdotool windowfocus --sync $win; "
-                      "sleep 0.3; xdotool keydown w; sleep 1; "
+                      "sleep 0.3; xdotool keydown w; sleep 2; "
                       "xdotool keyup w; wait $pid; code=$?; cat " + log + "; exit $code";
   ShellRun r = shell(xvfb(inner));
   ASSERT_EQ(r.code, 0) << r.out;
