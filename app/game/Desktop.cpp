@@ -401,6 +401,7 @@ int runDesktop(eng::Runtime& rt, const Options& options) {
       imgui.text().setLanguage(selected ? selected->code : std::string(), selected && selected->rightToLeft);
     }
     ui.setSubtitlesShown(settings.enabled("subtitles"));
+    hud.drawPlayer(rt, imgui.text(), w, h);  // under the canvases: a loading or game-over screen covers it
     ui.draw(rt, imgui.text(), w, h);
     hud.draw(rt, imgui.text(), w, h, focusPause.paused());
     adScreen.draw(rt, imgui.text(), w, h);

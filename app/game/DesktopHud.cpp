@@ -46,7 +46,7 @@ eng::imgui::TextPaint paint(float px, ImU32 color, eng::TextAlignment align, boo
 }
 }  // namespace
 
-void DesktopHud::draw(eng::Runtime& rt, eng::imgui::TextPainter& text, int width, int height, bool windowPaused) {
+void DesktopHud::drawPlayer(eng::Runtime& rt, eng::imgui::TextPainter& text, int width, int height) {
   ImDrawList& dl = *ImGui::GetBackgroundDrawList();
   float w = float(width), h = float(height);
   float unit = h / 720.0f;  // HUD sizes are given for a 720-pixel-high window
@@ -153,6 +153,13 @@ void DesktopHud::draw(eng::Runtime& rt, eng::imgui::TextPainter& text, int width
       text.draw(dl, hud->helpText, ImVec2(centre.x - w * 0.4f, pos.y), ImVec2(centre.x + w * 0.4f, h), p);
     }
   }
+}
+
+void DesktopHud::draw(eng::Runtime& rt, eng::imgui::TextPainter& text, int width, int height, bool windowPaused) {
+  ImDrawList& dl = *ImGui::GetBackgroundDrawList();
+  float w = float(width), h = float(height);
+  float unit = h / 720.0f;
+  ImVec2 centre(w * 0.5f, h * 0.5f);
 
   // The eyelid blink of the main camera: lids from the top and the bottom.
   if (auto* cam = eng::Camera::main(rt))

@@ -109,7 +109,9 @@ void UiDraw::drawCanvas(Canvas& canvas, TextPainter& painter, ImDrawList& dl, in
   m.oy = (float(height) - refH * m.scale) * 0.5f;
   m.height = refH;
 
-  std::function<void(SceneObject&)> visit = [&](SceneObject& o) {
+  // `inherited`: a button that takes no press dims everything drawn on it,
+  // its label included, so a locked level reads as locked.
+  std::function<void(SceneObject&, float)> visit = [&](SceneObject& o, float inherited) {
     if (!o.activeInHierarchy()) return;
     // A nested canvas draws on its own, in its own order.
     if (&o != &canvas.object() && o.getComponent<Canvas>()) return;
@@ -120,7 +122,7 @@ void UiDraw::drawCanvas(Canvas& canvas, TextPainter& painter, ImDrawList& dl, in
     bool isSelected = button && selected == &o;
     ImVec2 tl = m.point(r.x, r.y + r.height), br = m.point(r.x + r.width, r.y);
     bool hovered = button && pointerVisible_ && px_ >= tl.x && px_ <= br.x && py_ >= tl.y && py_ <= br.y;
-    float dim = button && !button->interactable ? 0.5f : 1.0f;
+    float dim = inherited * (button && !button->interactable ? 0.5f : 1.0f);
 
     if (auto* img = o.getComponent<Image>(); img && img->enabled() && img->color.a > 0) {
       Color4 c = img->color;
@@ -155,7 +157,7 @@ void UiDraw::drawCanvas(Canvas& canvas, TextPainter& painter, ImDrawList& dl, in
         drawSubtitle(dl, painter, *sub, font, rtl, width, height, subtitles_++);
         stats.texts++;
       }
-      for (SceneObject* child : o.children()) visit(*child);
+      for (SceneObject* child : o.children()) visit(*child, dim);
       return;
     }
     if (auto* t = o.getComponent<Text>(); t && t->enabled()) {
@@ -170,9 +172,9 @@ void UiDraw::drawCanvas(Canvas& canvas, TextPainter& painter, ImDrawList& dl, in
       drawText(dl, painter, m, textRect, t->text, t->fontSize, t->alignment, c, t->font.get(), t->isRightToLeftText);
       stats.texts++;
     }
-    for (SceneObject* child : o.children()) visit(*child);
+    for (SceneObject* child : o.children()) visit(*child, dim);
   };
-  visit(canvas.object());
+  visit(canvas.object(), 1.0f);
 }
 
 bool UiDraw::pointerPress(Runtime& rt, float x, float y) {
