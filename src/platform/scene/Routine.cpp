@@ -199,7 +199,7 @@ void RoutineScheduler::scheduleFrame(int64_t frame, uint32_t index) {
   RoutineRecord& r = records_[index];
   r.wait = RoutineRecord::Wait::Frame;
   r.wakeFrame = frame;
-  FrameEntry e{frame, r.seq, index, r.generation};
+  FrameEntry e{frame, r.seq, r.orderKey, index, r.generation};
   if (frame - time_.frameCount() < kWheel) wheel_[frame & (kWheel - 1)].push_back(e);
   else farFrames_.push(e);
 }
@@ -232,13 +232,11 @@ void RoutineScheduler::resumeDue() {
     TimeEntry e = timeQueue_.top();
     timeQueue_.pop();
     if (valid(e.index, e.generation) && records_[e.index].wait == RoutineRecord::Wait::Time)
-      due_.push_back({owns(e.index), e.seq, e.index, e.generation});
+      due_.push_back({owns(e.index), e.seq, e.index, e.generation, -1});
   }
-  auto takeFrame = [&](const FrameEntry& e) {
-    if (valid(e.index, e.generation) && records_[e.index].wait == RoutineRecord::Wait::Frame &&
-        records_[e.index].wakeFrame == e.frame)
-      due_.push_back({owns(e.index), e.seq, e.index, e.generation});
-  };
+  // Frame waits are the many: their records are first read when they run,
+  // where they are fetched ahead, not here one miss at a time.
+  auto takeFrame = [&](const FrameEntry& e) { due_.push_back({e.key, e.seq, e.index, e.generation, e.frame}); };
   {
     std::vector<FrameEntry>& bucket = wheel_[frame & (kWheel - 1)];
     size_t keep = 0;
@@ -258,7 +256,7 @@ void RoutineScheduler::resumeDue() {
     size_t keep = 0;
     for (auto [i, g] : conditions_) {
       if (!valid(i, g) || records_[i].wait != RoutineRecord::Wait::Condition) continue;
-      if (records_[i].wakeFrame <= frame) due_.push_back({owns(i), records_[i].seq, i, g});
+      if (records_[i].wakeFrame <= frame) due_.push_back({owns(i), records_[i].seq, i, g, -1});
       else conditions_[keep++] = {i, g};
     }
     conditions_.resize(keep);
@@ -272,7 +270,10 @@ void RoutineScheduler::resumeDue() {
     if (k + 4 < n) {
       const RoutineRecord& ahead = records_[due_[k + 4].index];
       if (ahead.live) {
-        __builtin_prefetch(ahead.handle.address());
+        // A frame's promise and its first locals span two lines.
+        const char* frameStart = static_cast<const char*>(ahead.handle.address());
+        __builtin_prefetch(frameStart);
+        __builtin_prefetch(frameStart + 64);
         __builtin_prefetch(ahead.owner);
       }
     }
@@ -280,6 +281,8 @@ void RoutineScheduler::resumeDue() {
     // Cancelled (or restarted) earlier in this phase: skip.
     if (!valid(d.index, d.generation) || records_[d.index].cancelled) continue;
     RoutineRecord& r = records_[d.index];
+    // A frame entry left behind by a wait that has since changed.
+    if (d.frame >= 0 && (r.wait != RoutineRecord::Wait::Frame || r.wakeFrame != d.frame)) continue;
     if (r.wait == RoutineRecord::Wait::Condition) {
       auto condition = details_[d.index].condition;  // the call may grow the arrays
       if (!condition()) {

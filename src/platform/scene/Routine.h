@@ -17,6 +17,8 @@
 #include <functional>
 #include <utility>
 
+#include "platform/core/SmallPool.h"
+
 namespace eng {
 
 class RoutineScheduler;
@@ -78,6 +80,11 @@ class RoutineHandle {
 struct RoutinePromise {
   RoutineScheduler* scheduler = nullptr;
   uint32_t record = 0;
+
+  // Frames of routines started together sit together, so resuming the due
+  // ones walks fewer cache lines.
+  static void* operator new(std::size_t size) { return pool::allocate(size); }
+  static void operator delete(void* p, std::size_t size) noexcept { pool::release(p, size); }
 
   Routine get_return_object() { return Routine(Routine::Handle::from_promise(*this)); }
   std::suspend_always initial_suspend() noexcept { return {}; }

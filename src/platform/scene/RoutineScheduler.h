@@ -75,6 +75,7 @@ class RoutineScheduler {
   struct FrameEntry {
     int64_t frame;
     uint64_t seq;
+    uint64_t key;  // the owner's order, copied so collecting a bucket reads no record
     uint32_t index, generation;
     bool operator>(const FrameEntry& o) const { return frame != o.frame ? frame > o.frame : seq > o.seq; }
   };
@@ -82,6 +83,7 @@ class RoutineScheduler {
     uint64_t key;  // owner order and creation
     uint64_t seq;
     uint32_t index, generation;
+    int64_t frame;  // a frame wait's frame, checked when it runs; -1 when checked at collection
   };
 
   uint32_t allocate();

@@ -117,6 +117,7 @@ void Runtime::activateBatch(const std::vector<SceneObject*>& roots) {
     ob->activeInHierarchy_ = true;
     for (auto& c : ob->components_) {
       c->activeInHierarchy_ = true;
+      c->refreshRunnable();
       comps.emplace_back(c.get());
     }
   }
@@ -162,6 +163,7 @@ void Runtime::deactivate(SceneObject* o) {
     ob->activeInHierarchy_ = false;
     for (auto& c : ob->components_) {
       c->activeInHierarchy_ = false;
+      c->refreshRunnable();
       comps.emplace_back(c.get());
     }
   }
@@ -174,6 +176,7 @@ void Runtime::deactivate(SceneObject* o) {
 void Runtime::activateComponent(SceneComponent* c) {
   Ref<SceneComponent> r(c);
   c->activeInHierarchy_ = true;
+  c->refreshRunnable();
   touchScene();
   awaken(c);
   if (r) notifyEnabled(c);
@@ -221,18 +224,19 @@ void Runtime::mergePhase(PhaseList& l) {
   }
 }
 
-void Runtime::runPhase(PhaseList& l, void (SceneComponent::*hook)()) {
+template <void (SceneComponent::*Hook)()>
+void Runtime::runPhase(PhaseList& l) {
   mergePhase(l);
   // Indexing, not iterators: new components wait in `added` and removed ones
   // become null, so the vector never moves while it is walked.
-  // Components are scattered on the heap; fetching a few ahead hides most
-  // of the miss on each one's flags.
-  constexpr size_t kAhead = 8;
+  // Components are scattered on the heap; fetching ahead hides most of the
+  // miss on each one's first line (its vtable pointer and run flag).
+  constexpr size_t kAhead = 12;
   SceneComponent** items = l.items.data();
   for (size_t i = 0, n = l.items.size(); i < n; ++i) {
     if (i + kAhead < n) __builtin_prefetch(items[i + kAhead]);
     SceneComponent* c = items[i];
-    if (c && c->enabled_ && c->activeInHierarchy_ && c->started_) (c->*hook)();
+    if (c && c->runnable_) (c->*Hook)();
   }
 }
 
@@ -243,6 +247,7 @@ void Runtime::queueStart(SceneComponent* c) {
 void Runtime::ensureStarted(SceneComponent* c) {
   if (c->started_ || !c->isActiveAndEnabled()) return;
   c->started_ = true;
+  c->refreshRunnable();
   c->start();
 }
 
@@ -276,7 +281,7 @@ void Runtime::fixedSteps() {
     fixedAccumulator_ -= dt;
     fixedTime_ += dt;
     time_.beginFixedStep(fixedTime_);
-    runPhase(fixedList_, &SceneComponent::fixedUpdate);
+    runPhase<&SceneComponent::fixedUpdate>(fixedList_);
     for (size_t i = 0; i < moduleList_.size(); ++i) moduleList_[i]->fixedStep(float(dt));
     time_.endFixedStep();
     dt = time_.fixedDeltaTime();  // a step may change it (bullet time)
@@ -296,9 +301,9 @@ void Runtime::step(double unscaledDt) {
   runStarts();
   for (size_t i = 0; i < moduleList_.size(); ++i) moduleList_[i]->input();
   fixedSteps();
-  runPhase(updateList_, &SceneComponent::update);
+  runPhase<&SceneComponent::update>(updateList_);
   routines_.resumeDue();
-  runPhase(lateList_, &SceneComponent::lateUpdate);
+  runPhase<&SceneComponent::lateUpdate>(lateList_);
   for (size_t i = 0; i < moduleList_.size(); ++i) moduleList_[i]->render();
   endOfFrame();
   inFrame_ = false;
@@ -496,6 +501,7 @@ SceneObject* Runtime::buildObject(const ObjectDesc& d, SceneObject* parent, Buil
     if (!cd.type || !cd.type->create) continue;
     auto c = cd.type->create();
     c->enabled_ = cd.enabled;
+    c->refreshRunnable();
     SceneComponent* raw = o->addComponentOfType(*cd.type, std::move(c));  // no hooks: not active yet
     for (auto& [f, v] : cd.fields) ctx.fields.push_back({Ref<SceneComponent>(raw), f, &v});
   }

@@ -221,7 +221,8 @@ class Runtime {
   };
   void addModule(std::type_index t, std::unique_ptr<RuntimeModule> m);
   void runStarts();
-  void runPhase(PhaseList& list, void (SceneComponent::*hook)());
+  template <void (SceneComponent::*Hook)()>
+  void runPhase(PhaseList& list);
   void mergePhase(PhaseList& list);
   void fixedSteps();
   void endOfFrame();

@@ -16,6 +16,7 @@ const std::string& SceneComponent::typeName() const { return type_->name; }
 void SceneComponent::setEnabled(bool enabled) {
   bool changed = enabled_ != enabled;
   enabled_ = enabled;
+  refreshRunnable();
   if (changed && object_) runtime().touchScene();
   if (!changed || destroyRequested_ || !activeInHierarchy_) return;
   if (enabled) runtime().notifyEnabled(this);

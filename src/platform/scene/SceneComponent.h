@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/SmallPool.h"
 #include "platform/scene/Handle.h"
 #include "platform/scene/Routine.h"
 
@@ -32,6 +33,9 @@ class SceneComponent : public Handled {
  public:
   SceneComponent() = default;
   ~SceneComponent() override;
+  // Components of one size share chunks: the frame's phase walks touch
+  // thousands of them.
+  ENG_POOLED_ALLOCATION
 
   SceneObject& object() const { return *object_; }
   Runtime& runtime() const;
@@ -85,14 +89,18 @@ class SceneComponent : public Handled {
   friend class RoutineScheduler;
   Routine invokeRoutine(std::string name, float delay, float repeatRate);
 
-  SceneObject* object_ = nullptr;
-  const TypeInfo* type_ = nullptr;
-  uint64_t creationSeq_ = 0;
-  uint64_t orderKey_ = 0;  // execution order then creation, for phase sorting
+  void refreshRunnable() { runnable_ = enabled_ && activeInHierarchy_ && started_; }
+
+  // First, so the phase walks find it in the vtable pointer's cache line.
+  bool runnable_ = false;  // enabled, active in the hierarchy and started: its phase hooks run
   bool enabled_ = true;
   bool activeInHierarchy_ = false;  // cached from the object
   bool awoken_ = false;
   bool started_ = false;
+  SceneObject* object_ = nullptr;
+  const TypeInfo* type_ = nullptr;
+  uint64_t creationSeq_ = 0;
+  uint64_t orderKey_ = 0;  // execution order then creation, for phase sorting
   bool enabledNotified_ = false;  // onEnable ran without a matching onDisable
   bool destroyRequested_ = false;
   std::vector<uint32_t> routines_;  // scheduler records owned
