@@ -12,6 +12,7 @@
 //    transform.
 // Bodies (BodyEntry) are btRigidBody objects with a compound shape whose
 // frame is the body's centre of mass (`principal` relative to the object).
+#include <atomic>
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -186,7 +187,22 @@ struct PhysicsWorldImpl {
     std::vector<ColliderEntry*> colliders;
     std::vector<BodyEntry*> bodies;
   };
-  std::unordered_map<const SceneObject*, ObjectEntries> byObject;
+  std::unordered_map<const SceneObject*, ObjectEntries> byObject;  // owns the entries (stable nodes)
+  // Set once another world held an object's slot when this one tracked it:
+  // from then on an unclaimed slot does not prove an object untracked here.
+  bool slotsShared = false;
+  const uint64_t slotId = nextSlotId();
+  static uint64_t nextSlotId() {
+    static std::atomic<uint64_t> next{1};
+    return next++;
+  }
+  ObjectEntries* entriesOf(const SceneObject* o) {
+    const SceneObject::ModuleSlot& s = o->moduleSlot();
+    if (s.owner == slotId) return static_cast<ObjectEntries*>(s.record);
+    if (!slotsShared) return nullptr;
+    auto it = byObject.find(o);
+    return it == byObject.end() ? nullptr : &it->second;
+  }
   std::vector<SceneObject*> movedScratch;
   uint32_t layerMasks[32];
   std::unordered_map<uint64_t, std::vector<uint64_t>> ignores;  // colliderKey -> keys

@@ -370,11 +370,11 @@ BodyEntry* PhysicsWorldImpl::bodyFor(const Collider& c, bool isController) const
   if (isController) return nullptr;
   for (const SceneObject* o = &c.object(); o; o = o->parent()) {
     // Most ancestors carry no body in this world: skip their components.
-    auto it = byObject.find(o);
-    if (it == byObject.end() || it->second.bodies.empty()) continue;
+    ObjectEntries* t = const_cast<PhysicsWorldImpl*>(this)->entriesOf(o);
+    if (!t || t->bodies.empty()) continue;
     // What is tracked on an object is this world's; with one body there is
     // no order among its components to ask about.
-    if (it->second.bodies.size() == 1) return it->second.bodies[0];
+    if (t->bodies.size() == 1) return t->bodies[0];
     for (auto* r : o->getComponents<RigidBody>())
       if (r->entry_ && r->entry_->world == this) return r->entry_;
   }
@@ -383,6 +383,9 @@ BodyEntry* PhysicsWorldImpl::bodyFor(const Collider& c, bool isController) const
 
 void PhysicsWorldImpl::track(const SceneObject* o, ColliderEntry* e, BodyEntry* b) {
   ObjectEntries& t = byObject[o];
+  SceneObject::ModuleSlot& slot = o->moduleSlot();
+  if (slot.owner == 0) slot = {slotId, &t};
+  else if (slot.owner != slotId) slotsShared = true;
   if (e) t.colliders.push_back(e);
   if (b) t.bodies.push_back(b);
 }
@@ -392,7 +395,11 @@ void PhysicsWorldImpl::untrack(const SceneObject* o, ColliderEntry* e, BodyEntry
   if (it == byObject.end()) return;
   if (e) std::erase(it->second.colliders, e);
   if (b) std::erase(it->second.bodies, b);
-  if (it->second.colliders.empty() && it->second.bodies.empty()) byObject.erase(it);
+  if (it->second.colliders.empty() && it->second.bodies.empty()) {
+    SceneObject::ModuleSlot& slot = o->moduleSlot();
+    if (slot.owner == slotId) slot = {};
+    byObject.erase(it);
+  }
 }
 
 void PhysicsWorldImpl::place(ColliderEntry& e) {
@@ -707,27 +714,23 @@ void PhysicsWorldImpl::syncForQuery() {
 void PhysicsWorldImpl::syncMoved() {
   movedScratch.clear();
   runtime.drainMovedObjects([&](SceneObject& o) {
-    if (byObject.count(&o)) movedScratch.push_back(&o);
+    if (entriesOf(&o)) movedScratch.push_back(&o);
   });
   // Bodies first: their children are placed relative to them. Syncing may
   // re-place entries, so look each object up again rather than keeping
-  // iterators across the calls.
+  // pointers across the calls.
   for (SceneObject* o : movedScratch) {
-    auto it = byObject.find(o);
-    if (it == byObject.end()) continue;
-    for (size_t i = 0; i < it->second.bodies.size(); ++i) {
-      syncBody(*it->second.bodies[i]);
-      it = byObject.find(o);
-      if (it == byObject.end()) break;
+    for (size_t i = 0;; ++i) {
+      ObjectEntries* t = entriesOf(o);
+      if (!t || i >= t->bodies.size()) break;
+      syncBody(*t->bodies[i]);
     }
   }
   for (SceneObject* o : movedScratch) {
-    auto it = byObject.find(o);
-    if (it == byObject.end()) continue;
-    for (size_t i = 0; i < it->second.colliders.size(); ++i) {
-      syncCollider(*it->second.colliders[i]);
-      it = byObject.find(o);
-      if (it == byObject.end()) break;
+    for (size_t i = 0;; ++i) {
+      ObjectEntries* t = entriesOf(o);
+      if (!t || i >= t->colliders.size()) break;
+      syncCollider(*t->colliders[i]);
     }
   }
   syncedEpoch = SceneObject::poseEpoch();

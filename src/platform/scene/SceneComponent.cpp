@@ -8,9 +8,9 @@ namespace eng {
 
 SceneComponent::~SceneComponent() = default;
 
-Runtime& SceneComponent::runtime() const { return object_->runtime(); }
-Time& SceneComponent::time() const { return runtime().time(); }
-Random& SceneComponent::random() const { return runtime().random(); }
+Runtime& SceneComponent::runtime() const { return *runtime_; }
+Time& SceneComponent::time() const { return runtime_->time(); }
+Random& SceneComponent::random() const { return runtime_->random(); }
 const std::string& SceneComponent::typeName() const { return type_->name; }
 
 void SceneComponent::setEnabled(bool enabled) {

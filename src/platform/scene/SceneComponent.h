@@ -98,6 +98,7 @@ class SceneComponent : public Handled {
   bool awoken_ = false;
   bool started_ = false;
   SceneObject* object_ = nullptr;
+  Runtime* runtime_ = nullptr;  // the object's, kept here: time() is asked every frame by thousands
   const TypeInfo* type_ = nullptr;
   uint64_t creationSeq_ = 0;
   uint64_t orderKey_ = 0;  // execution order then creation, for phase sorting

@@ -216,6 +216,7 @@ SceneComponent* SceneObject::addComponentOfType(const TypeInfo& type, std::uniqu
   SceneComponent* raw = c.get();
   runtime_->touchScene();
   raw->object_ = this;
+  raw->runtime_ = runtime_;
   raw->type_ = &type;
   raw->creationSeq_ = runtime_->nextComponentSeq();
   raw->orderKey_ = (uint64_t(uint32_t(type.executionOrder) ^ 0x80000000u) << 32) | (raw->creationSeq_ & 0xffffffffu);

@@ -76,6 +76,17 @@ class SceneObject : public Handled {
   // Bumped whenever the world pose of this object changes (also through a
   // parent), so physics can resync only what moved.
   uint64_t transformVersion() const { return transformVersion_; }
+
+  // One module's record for this object, opaque to the scene: the physics
+  // world finds its entries for a moved object here instead of in a hash.
+  // Claimed by the first module that asks; others keep their own lookup.
+  // Owners are named by ids never reused, so a slot left by a module that is
+  // gone is never read as another's.
+  struct ModuleSlot {
+    uint64_t owner = 0;
+    void* record = nullptr;
+  };
+  ModuleSlot& moduleSlot() const { return moduleSlot_; }
   // Bumped whenever any object's world pose changes (process-wide), so a
   // module can tell in O(1) that nothing moved since it last looked.
   static uint64_t poseEpoch() { return poseEpoch_; }
@@ -201,6 +212,7 @@ class SceneObject : public Handled {
   uint64_t transformVersion_ = 1;
   static inline uint64_t poseEpoch_ = 1;
   bool inMoveJournal_ = false;  // listed in the runtime's moved objects
+  mutable ModuleSlot moduleSlot_;
 
   std::vector<std::unique_ptr<SceneComponent>> components_;
 };
