@@ -80,11 +80,12 @@ void DesktopHud::drawPlayer(eng::Runtime& rt, eng::imgui::TextPainter& text, int
           dl.AddLine(ImVec2(centre.x + sx * a, centre.y + sy * a), ImVec2(centre.x + sx * b, centre.y + sy * b), c, t);
     }
     // The weapon in hand and its fire mode, above the ammunition readout
-    // the canvas draws at the lower right.
+    // the canvas draws at the lower right. Both stand clear of the health
+    // readout, which right-to-left languages move to the lower right.
     if (!hud->weaponName.empty()) {
       std::string label = tr(rt, "Game", hud->weaponName.c_str());
       if (!hud->fireMode.empty()) label += "  [" + tr(rt, "Game", hud->fireMode.c_str()) + "]";
-      text.draw(dl, label, ImVec2(centre.x, 0), ImVec2(w - 28 * unit, h - 86 * unit),
+      text.draw(dl, label, ImVec2(centre.x, 0), ImVec2(w - 28 * unit, h - 108 * unit),
                 paint(24 * unit, IM_COL32(235, 235, 235, 235), eng::TextAlignment::LowerRight));
     }
     if (hud->reloading) {
