@@ -259,6 +259,8 @@ int runDesktop(eng::Runtime& rt, const Options& options) {
 
   auto input = std::make_shared<eng::sdlinput::SdlInput>();
   rt.module<eng::Input>().setSource(input);
+  // The HUD names the player's own bindings (rebinds included) on the device in use.
+  eng::BindingNames::install(rt, std::make_shared<eng::sdlinput::SdlBindingNames>(*input));
   DesktopSettings settingsScreen;
   settingsScreen.attach(rt, *input);  // the player's own key bindings
   auto& settings = game::GameSettings::of(rt);
@@ -452,6 +454,7 @@ int runDesktop(eng::Runtime& rt, const Options& options) {
   // Everything GL and AL goes before its context: the audio backend first
   // (it owns the device), then the renderer and ImGui.
   rt.module<eng::Input>().setSource(nullptr);
+  eng::BindingNames::install(rt, nullptr);
   eng::AudioSystem::of(rt).setBackend(nullptr);
   imgui.shutdown();
   renderer.reset();

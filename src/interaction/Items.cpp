@@ -1,8 +1,10 @@
 #include "interaction/Items.h"
 
 #include "interaction/Quests.h"
+#include "player/UseFocus.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Log.h"
+#include "platform/core/Time.h"
 #include "platform/scene/AnimParams.h"
 #include "platform/scene/Reflection.h"
 #include "platform/scene/SceneObject.h"
@@ -174,6 +176,7 @@ void ItemPickup::PickUpItem() {
   if (auto* c = CounterManagerToIncrease.get()) c->IncreaseCounter();
   if (auto* o = OutlineToEnable.get()) o->setEnabled(true);
   eng::log::info("Picked up '{}'", object().name());
+  if (auto* focus = UseFocus::of(runtime())) focus->notePickedUp(object(), time().now());
   OnPickup.invoke();
 }
 

@@ -4,6 +4,7 @@
 
 #include "ai/AI.h"
 #include "ai/LocationDamage.h"
+#include "platform/audio/AudioSource.h"
 #include "platform/core/Log.h"
 #include "platform/math/Mathf.h"
 #include "platform/physics/Physics.h"
@@ -27,6 +28,7 @@
 #include "player/PlayerMotor.h"
 #include "player/PlayerWeapons.h"
 #include "player/SmoothMouseLook.h"
+#include "player/UseFocus.h"
 #include "player/WeaponEffects.h"
 #include "player/WeaponPivot.h"
 #include "weapons/WeaponBehavior.h"
@@ -137,6 +139,7 @@ void FPSPlayer::awake() {
   PlayerViewPublisher& view = PlayerViewPublisher::install(runtime());
   if (!view.playerObj) view.playerObj = &object();
   HeldWeaponPublisher::install(runtime());
+  UseFocus::install(runtime());
 }
 
 void FPSPlayer::onEnable() {
@@ -164,7 +167,11 @@ void FPSPlayer::update() {
   link();
   if (auto* in = InputComponent.get(); in && in->pausePress) TogglePause();
   updateBulletTime();
-  if (paused) return;
+  if (paused) {
+    // Nothing is in reach under the pause menu.
+    if (auto* focus = UseFocus::of(runtime())) focus->clearTarget(uint64_t(runtime().frame()));
+    return;
+  }
   updateZoom();
   updateUse();
   updateBackstab();
@@ -271,7 +278,9 @@ void FPSPlayer::ApplyDamage(float damage, SceneObject* attacker, bool isMeleeAtt
     if (now >= gotHitTimer) {
       auto* m = PlayerMotorComponent.get();
       const std::string& clip = (m && m->holdingBreath) ? painDrown : ((damage > 30 || hitPoints < 40) ? painBig : painLittle);
-      playSound(runtime(), {.clip = clip, .position = object().position(), .source = "pain"});
+      // On the player's voice, so a quest line's mute and bullet time's pitch reach it.
+      playSound(runtime(), {.clip = clip, .position = object().position(), .source = "pain",
+                            .via = m ? m->voiceAudio.get() : nullptr});
       gotHitTimer = now + random().range(0.5f, 0.75f);
     }
   }
@@ -321,7 +330,8 @@ void FPSPlayer::Die() {
   }
   OnDie.invoke();
   auto* m = PlayerMotorComponent.get();
-  playSound(runtime(), {.clip = (m && m->holdingBreath) ? dieSndDrown : dieSnd, .position = object().position(), .source = "pain"});
+  playSound(runtime(), {.clip = (m && m->holdingBreath) ? dieSndDrown : dieSnd, .position = object().position(),
+                        .source = "pain", .via = m ? m->voiceAudio.get() : nullptr});
   if (auto* fade = LevelLoadFadeComponent.get()) {
     fade->StopFades();
     fade->FadeOut(Color4(0, 0, 0, 1), 1.2f);
@@ -338,6 +348,8 @@ void FPSPlayer::UpdateHitTime() {
 void FPSPlayer::updateUse() {
   InputControl* in = InputComponent.get();
   PlayerMotor* motor = PlayerMotorComponent.get();
+  UseFocus& focus = UseFocus::install(runtime());
+  focus.clearTarget(uint64_t(runtime().frame()));
   if (!in) return;
   if (dead()) {
     usePending_ = false;
@@ -349,9 +361,8 @@ void FPSPlayer::updateUse() {
     usePending_ = false;
     return;
   }
-  // The ray is cast only while a use is being pressed, held or released:
-  // nothing else depends on what the view rests on.
-  if (!in->usePress && !usePending_ && !in->orderFollowersPress) return;
+  // Cast every frame, not only around a press: the HUD's use prompt shows
+  // what a tap would reach before the player taps.
   Camera* cam = CameraControlComponent ? CameraControlComponent->object().getComponent<Camera>() : nullptr;
   if (!cam) return;
   // From the eyes along the view: in third person the camera sits behind
@@ -366,6 +377,10 @@ void FPSPlayer::updateUse() {
   RaycastHit hit;
   bool any = physics(*this).raycast(origin, dir, hit, reach, rayMask);
   Collider* now = any ? hit.collider : nullptr;
+  if (now) {
+    focus.target = &now->object();
+    focus.usable = now->object().compareTag("Usable");
+  }
   float clock = float(time().unscaledTime());  // a tap is the player's gesture: bullet time does not stretch it
 
   if (in->usePress) {
@@ -429,6 +444,9 @@ void FPSPlayer::updateBulletTime() {
     if (m) m->moveSpeedMult = bulletTimeActive ? std::fmax(sloMoMoveSpeed, 1.0f) : 1.0f;
   }
   audioPitch = t.timeScale();
+  if (m)
+    for (AudioSource* src : {m->movementAudio.get(), m->voiceAudio.get()})
+      if (src) src->pitch = audioPitch;
   if (!(t.timeScale() > 0) || restarting) return;
   float step = 3 * t.deltaTime();
   float scale = t.timeScale();

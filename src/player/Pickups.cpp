@@ -14,6 +14,7 @@
 #include "player/PlayAudioAtPos.h"
 #include "player/PlayerWeapons.h"
 #include "player/Projectiles.h"
+#include "player/UseFocus.h"
 #include "player/WeaponEffects.h"
 #include "weapons/WeaponBehavior.h"
 
@@ -87,6 +88,7 @@ void AmmoPickup::PickUpItem(SceneObject* /*user*/) {
   if (w->ammo < w->maxAmmo) {
     w->ammo = std::clamp(w->ammo + std::max(0, ammoToAdd), 0, w->maxAmmo);
     pickupSoundAt(*this, pickupSound);
+    if (auto* focus = UseFocus::of(runtime())) focus->notePickedUp(object(), time().now());
     // Thrown weapons are carried as their ammunition.
     if (!w->doReload && !w->nonReloadWeapon && !w->haveWeapon) {
       w->haveWeapon = true;
@@ -126,6 +128,7 @@ void HealthPickup::PickUpItem(SceneObject* user) {
   if (p->hitPoints < p->maximumHitPoints) {
     p->HealPlayer(healthToAdd, false);
     pickupSoundAt(*this, pickupSound);
+    if (auto* focus = UseFocus::of(runtime())) focus->notePickedUp(object(), time().now());
     if (removeOnUse) {
       used = true;
       freeStuckObjects(object());

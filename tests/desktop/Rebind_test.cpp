@@ -103,3 +103,25 @@ TEST(DesktopRebind, AReboundKeyMovesThePlayerAndTheOldOneDoesNot) {
 }
 
 }  // namespace
+
+TEST(DesktopRebind, TheHudNamesTheLiveBindingOnTheDeviceLastUsed) {
+  SdlInput in;
+  SdlBindingNames names(in);
+  EXPECT_EQ(names.describe(InputButton::Use), "F");
+  EXPECT_EQ(names.describe(InputButton::Melee), "X / Mouse Middle");
+
+  BindingTable t = defaultBindings();
+  unbind(t, "leanRight", Device::KeyboardMouse);  // E leans right by default
+  ASSERT_TRUE(rebind(t, "use", {ControlKind::Key, "E"}).ok);
+  in.setBindings(t);
+  EXPECT_EQ(names.describe(InputButton::Use), "E") << "a rebind shows at once";
+
+  SDL_Event pad{};
+  pad.type = SDL_CONTROLLERBUTTONDOWN;
+  pad.cbutton.button = SDL_CONTROLLER_BUTTON_A;
+  in.handleEvent(pad);
+  EXPECT_EQ(names.describe(InputButton::Use), "Pad LB");
+  EXPECT_EQ(names.describe(InputButton::FireMode), "B") << "nothing on the pad: the key is still an answer";
+  in.handleEvent(key("W", true));
+  EXPECT_EQ(names.describe(InputButton::Use), "E");
+}

@@ -112,6 +112,19 @@ TEST(QuestListInteract, ATrackShowsItsSubtitleAndMutesThePlayerUntilItEnds) {
   EXPECT_TRUE(w.unmuted());
 }
 
+TEST(QuestListInteract, APainCryDuringATrackPlaysOnTheMutedVoice) {
+  ListWorld w;
+  w.rig.motor->movementAudio = Ref<AudioSource>(w.playerSources[0]);
+  w.rig.motor->voiceAudio = Ref<AudioSource>(w.playerSources[1]);
+  w.rig.fps->painLittle = "pain_little";
+  w.list->PlayTrack(0);
+  w.rig.fps->ApplyDamage(5, nullptr, false);
+  ASSERT_EQ(w.rig.sounds->count("pain_little"), 1);
+  AudioSource* via = w.rig.sounds->played.back().via;
+  EXPECT_EQ(via, w.playerSources[1]);
+  EXPECT_TRUE(via && via->mute) << "the quest line is not talked over";
+}
+
 TEST(QuestListInteract, BadIndicesAreIgnoredAndANewTrackReplacesTheOld) {
   ListWorld w;
   w.list->PlayTrack(0);

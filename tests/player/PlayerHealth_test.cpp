@@ -1,8 +1,11 @@
 // Damage, blocking, the health readout, "Die", healing and bullet time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "PlayerRig.h"
 #include "SceneFixture.h"
+#include "platform/audio/AudioSource.h"
 #include "platform/scene/SceneObject.h"
 #include "player/FPSPlayer.h"
 #include "player/LevelLoadFade.h"
@@ -41,6 +44,11 @@ class PlayerHealth : public ::testing::Test, public eng::test::SceneFixture {
     return a;
   }
   void guard() { rig.fps->zoomed = true; }
+  // The player's own sources, as the player prefab has them.
+  void giveSources() {
+    rig.motor->movementAudio = create("Movement Audio", rig.player)->addComponent<AudioSource>();
+    rig.motor->voiceAudio = create("Voice Audio", rig.player)->addComponent<AudioSource>();
+  }
   PlayerRig rig;
   WeaponBehavior* sword = nullptr;
   int onDie = 0;
@@ -193,11 +201,17 @@ TEST_F(PlayerHealth, TheHitMarkerShowsAfterAHitForAMoment) {
 }
 
 TEST_F(PlayerHealth, BulletTimeSlowsAndReturnsExactlyToNormal) {
+  giveSources();
   float fixed = rt().time().fixedDeltaTime();
   rig.script->tap(InputButton::BulletTime, rt().time().unscaledTime() + 0.01);
-  simulate(1.0);
+  simulate(0.1);
+  ASSERT_LT(rig.fps->audioPitch, 1.0f);
+  EXPECT_FLOAT_EQ(rig.motor->movementAudio->pitch, rig.fps->audioPitch) << "the player's sources slow with time";
+  EXPECT_FLOAT_EQ(rig.motor->voiceAudio->pitch, rig.fps->audioPitch);
+  simulate(0.9);
   EXPECT_TRUE(rig.fps->bulletTimeActive);
   EXPECT_FLOAT_EQ(rt().time().timeScale(), rig.fps->bulletTimeSpeed);
+  EXPECT_FLOAT_EQ(rig.motor->voiceAudio->pitch, rig.fps->bulletTimeSpeed);
   EXPECT_FLOAT_EQ(rig.motor->moveSpeedMult, rig.fps->sloMoMoveSpeed);
   EXPECT_NEAR(rt().time().fixedDeltaTime(), fixed * rig.fps->bulletTimeSpeed, 1e-6);
 
@@ -208,6 +222,23 @@ TEST_F(PlayerHealth, BulletTimeSlowsAndReturnsExactlyToNormal) {
   EXPECT_EQ(rt().time().fixedDeltaTime(), fixed);
   EXPECT_EQ(rig.motor->moveSpeedMult, 1.0f);
   EXPECT_EQ(rig.fps->audioPitch, 1.0f);
+  EXPECT_EQ(rig.motor->movementAudio->pitch, 1.0f);
+  EXPECT_EQ(rig.motor->voiceAudio->pitch, 1.0f);
+}
+
+TEST_F(PlayerHealth, PainAndDeathCriesPlayOnThePlayersVoice) {
+  giveSources();
+  rig.fps->dieSnd = "die";
+  rig.fps->ApplyDamage(5, nullptr, false);
+  simulate(0.8);
+  rig.fps->ApplyDamage(500, nullptr, false);
+  for (const char* clip : {"pain_little", "pain_big", "die"}) {
+    SCOPED_TRACE(clip);
+    auto it = std::find_if(rig.sounds->played.begin(), rig.sounds->played.end(),
+                           [&](const SoundPlay& p) { return p.clip == clip; });
+    ASSERT_NE(it, rig.sounds->played.end());
+    EXPECT_EQ(it->via, rig.motor->voiceAudio.get());
+  }
 }
 
 TEST_F(PlayerHealth, ActivateBulletTimeRunsForItsDuration) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "platform/core/Log.h"
 
@@ -93,6 +94,7 @@ void SdlInput::handleEvent(const SDL_Event& e) {
       keys_[size_t(sc)] = down;
       if (down && !e.key.repeat) {
         keysSincePoll_[size_t(sc)] = true;
+        lastDevice_ = Device::KeyboardMouse;
         // Arrow keys and Enter drive menus as the pad does.
         if (sc == SDL_SCANCODE_UP) menu_.moveY = 1;
         if (sc == SDL_SCANCODE_DOWN) menu_.moveY = -1;
@@ -108,7 +110,10 @@ void SdlInput::handleEvent(const SDL_Event& e) {
       if (b < 0 || b >= int(mouse_.size())) break;
       bool down = e.type == SDL_MOUSEBUTTONDOWN;
       mouse_[size_t(b)] = down;
-      if (down) mouseSincePoll_[size_t(b)] = true;
+      if (down) {
+        mouseSincePoll_[size_t(b)] = true;
+        lastDevice_ = Device::KeyboardMouse;
+      }
       if (b == SDL_BUTTON_LEFT && !mouseCaptured_ && e.button.which != SDL_TOUCH_MOUSEID) {
         Touch t{-1, float(e.button.x) / float(windowW_), float(e.button.y) / float(windowH_), down, !down};
         pendingTouches_.push_back(t);
@@ -152,6 +157,7 @@ void SdlInput::handleEvent(const SDL_Event& e) {
     case SDL_CONTROLLERBUTTONDOWN: {
       int b = e.cbutton.button;
       if (b >= 0 && b < int(padButtonsSincePoll_.size())) padButtonsSincePoll_[size_t(b)] = true;
+      lastDevice_ = Device::Gamepad;
       if (b == SDL_CONTROLLER_BUTTON_DPAD_UP) menu_.moveY = 1;
       if (b == SDL_CONTROLLER_BUTTON_DPAD_DOWN) menu_.moveY = -1;
       if (b == SDL_CONTROLLER_BUTTON_DPAD_LEFT) menu_.moveX = -1;
@@ -160,6 +166,10 @@ void SdlInput::handleEvent(const SDL_Event& e) {
       if (b == SDL_CONTROLLER_BUTTON_B) menu_.cancel = true;
       break;
     }
+    case SDL_CONTROLLERAXISMOTION:
+      // A trigger pulled or a stick pushed well past its rest.
+      if (std::abs(int(e.caxis.value)) > 16000) lastDevice_ = Device::Gamepad;
+      break;
     default: break;
   }
 }
@@ -253,6 +263,30 @@ SdlInput::MenuEdges SdlInput::takeMenuEdges() {
   MenuEdges e = menu_;
   menu_ = {};
   return e;
+}
+
+std::string SdlBindingNames::padName(const std::string& n) {
+  static const std::pair<const char*, const char*> kNames[] = {
+      {"a", "A"},           {"b", "B"},           {"x", "X"},          {"y", "Y"},
+      {"leftshoulder", "LB"}, {"rightshoulder", "RB"}, {"lefttrigger", "LT"}, {"righttrigger", "RT"},
+      {"leftstick", "L3"},  {"rightstick", "R3"}, {"dpup", "Up"},      {"dpdown", "Down"},
+      {"dpleft", "Left"},   {"dpright", "Right"}, {"back", "Back"},    {"start", "Start"}};
+  for (auto& [sdl, shown] : kNames)
+    if (n == sdl) return std::string("Pad ") + shown;
+  return "Pad " + n;
+}
+
+std::string SdlBindingNames::describe(InputButton b) const {
+  Device d = input_.lastDevice();
+  std::vector<Control> cs = controlsOf(input_.bindings(), buttonName(b), d);
+  if (d == Device::Gamepad && cs.empty()) {
+    // Nothing on the pad for it: the keyboard's control is still an answer.
+    d = Device::KeyboardMouse;
+    cs = controlsOf(input_.bindings(), buttonName(b), d);
+  }
+  if (d == Device::Gamepad)
+    for (auto& c : cs) c.name = padName(c.name);
+  return sdlinput::describe(cs);
 }
 
 }  // namespace eng::sdlinput

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/input/BindingNames.h"
 #include "platform/input/InputSource.h"
 #include "platform/input/sdl/Bindings.h"
 
@@ -54,6 +55,9 @@ class SdlInput : public InputSource {
   // Touches (and the emulating mouse) as of the last poll.
   const std::vector<Touch>& touches() const { return touches_; }
   int controllersOpen() const { return int(pads_.size()); }
+  // The device the player last pressed something on (keyboard and mouse
+  // until a pad button or trigger is used).
+  Device lastDevice() const { return lastDevice_; }
   // Pad navigation of menus: edges since the last call (d-pad or stick
   // flicks, A and B), for the UI's event system.
   struct MenuEdges {
@@ -90,6 +94,20 @@ class SdlInput : public InputSource {
   std::vector<Touch> touches_, pendingTouches_;
   int windowW_ = 1, windowH_ = 1;
   MenuEdges menu_;
+  Device lastDevice_ = Device::KeyboardMouse;
+};
+
+// The HUD's names for the controls, read from the live table of `input` on
+// the device the player last used: "F", "X / Mouse Middle", "Pad LB".
+class SdlBindingNames : public BindingNames {
+ public:
+  explicit SdlBindingNames(const SdlInput& input) : input_(input) {}
+  std::string describe(InputButton b) const override;
+  // "leftshoulder" -> "Pad LB"; unknown names as "Pad <name>".
+  static std::string padName(const std::string& sdlName);
+
+ private:
+  const SdlInput& input_;
 };
 
 }  // namespace eng::sdlinput
