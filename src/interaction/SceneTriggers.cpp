@@ -23,8 +23,10 @@ ENG_COMPONENT(LoreNote) {
   t.field("noteText", &LoreNote::noteText)
       .field("loreUIPanel", &LoreNote::loreUIPanel)
       .field("loreUIText", &LoreNote::loreUIText)
+      .field("closeAfter", &LoreNote::closeAfter, "the panel closes by itself after [s]; <= 0: on a second use only")
       .op("PickUpItem", &LoreNote::PickUpItem)
-      .op("ShowNote", &LoreNote::ShowNote);
+      .op("ShowNote", &LoreNote::ShowNote)
+      .op("CloseNote", &LoreNote::CloseNote);
 }
 
 ENG_COMPONENT(NPCTrigger) {
@@ -74,7 +76,38 @@ void LoreNote::ShowNote() {
   if (auto* loc = runtime().service<eng::LocalizationService>())
     if (auto tr = loc->lookup("Game", noteText)) shown = *tr;
   if (auto* t = loreUIText.get()) t->text = shown;
+  shown_ = shown;
   eng::log::info("Note '{}': {}", object().name(), noteText);
+  // A panel with no way out would cover the screen for the rest of the level.
+  stopRoutine("CloseNote");
+  if (closeAfter > 0) startRoutine("CloseNote", closeLater());
+}
+
+bool LoreNote::showing() const {
+  const eng::SceneObject* p = loreUIPanel.get();
+  const eng::Text* t = loreUIText.get();
+  return p && p->activeInHierarchy() && (!t || t->text == shown_);
+}
+
+void LoreNote::PickUpItem() {
+  if (showing()) CloseNote();
+  else ShowNote();
+}
+
+void LoreNote::CloseNote() {
+  stopRoutine("CloseNote");
+  hide();
+}
+
+void LoreNote::hide() {
+  if (!showing()) return;
+  loreUIPanel->setActive(false);
+  eng::log::info("Note '{}' closed", object().name());
+}
+
+eng::Routine LoreNote::closeLater() {
+  co_await eng::waitSeconds(closeAfter);
+  hide();
 }
 
 void LoreNote::onTriggerEnter(eng::Collider& other) {

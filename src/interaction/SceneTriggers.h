@@ -36,12 +36,22 @@ class JumpScare : public eng::SceneComponent {
 class LoreNote : public eng::SceneComponent {
  public:
   std::string noteText;                  // a key of the "Game" string table, or text shown as written
-  eng::Ref<eng::SceneObject> loreUIPanel;  // HUD panel; closing it is the panel's own business
+  eng::Ref<eng::SceneObject> loreUIPanel;  // HUD panel, may be shared by several notes
   eng::Ref<eng::Text> loreUIText;
+  float closeAfter = 12;                 // the panel closes by itself [s]; <= 0: only a second use closes it
 
-  void PickUpItem() { ShowNote(); }
+  // Shows the note; a use while this note is up puts it away instead.
+  void PickUpItem();
   void ShowNote();
+  // Hides the panel if it still shows this note (another note may have taken it).
+  void CloseNote();
   void onTriggerEnter(eng::Collider& other) override;
+
+ private:
+  eng::Routine closeLater();
+  bool showing() const;
+  void hide();
+  std::string shown_;  // the text this note put on the panel
 };
 
 class NPCTrigger : public eng::SceneComponent {

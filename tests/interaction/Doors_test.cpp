@@ -9,6 +9,7 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/RigidBody.h"
+#include "platform/ui/Text.h"
 #include "player/InputControl.h"
 #include "player/Pickups.h"
 #include "player/PlayerWeapons.h"
@@ -273,6 +274,57 @@ TEST(JumpScare, AnyContactScaresOnceThenItIsGone) {
   f.simulate(3.1);
   EXPECT_FALSE(ghost->activeSelf());
   EXPECT_FALSE(scareObj->activeSelf());
+}
+
+namespace {
+
+struct NoteWorld : eng::test::SceneFixture {
+  SceneObject* panel = create("Note Panel");
+  Text* text = create("Note Text", panel)->addComponent<Text>();
+  LoreNote* note(const std::string& name, const std::string& body) {
+    auto* n = create(name)->addComponent<LoreNote>();
+    n->noteText = body;
+    n->loreUIPanel = panel->ref();
+    n->loreUIText = Ref<Text>(text);
+    return n;
+  }
+  NoteWorld() { panel->setActive(false); }
+};
+
+}  // namespace
+
+TEST(LoreNote, ASecondUsePutsTheNoteAway) {
+  NoteWorld w;
+  LoreNote* n = w.note("Diary", "Day one.");
+  n->PickUpItem();
+  EXPECT_TRUE(w.panel->activeSelf());
+  EXPECT_EQ(w.text->text, "Day one.");
+  n->PickUpItem();
+  EXPECT_FALSE(w.panel->activeSelf());
+  EXPECT_TRUE(w.log().contains("Note 'Diary' closed"));
+  n->PickUpItem();
+  EXPECT_TRUE(w.panel->activeSelf()) << "and a third brings it back";
+}
+
+TEST(LoreNote, ThePanelClosesByItselfButNotOverAnotherNote) {
+  NoteWorld w;
+  LoreNote* a = w.note("Diary", "Day one.");
+  LoreNote* b = w.note("Letter", "Dear all.");
+  a->ShowNote();
+  w.simulate(6);
+  b->ShowNote();  // the same panel, now with the letter
+  w.simulate(6.2);
+  EXPECT_TRUE(w.panel->activeSelf()) << "the diary's time is up, but the panel shows the letter";
+  EXPECT_EQ(w.text->text, "Dear all.");
+  a->PickUpItem();  // the diary is not up: a use shows it, not closes the letter
+  EXPECT_EQ(w.text->text, "Day one.");
+  w.simulate(12.1);
+  EXPECT_FALSE(w.panel->activeSelf());
+
+  a->closeAfter = 0;  // stays until used again
+  a->ShowNote();
+  w.simulate(30);
+  EXPECT_TRUE(w.panel->activeSelf());
 }
 
 TEST(NPCTrigger, HidesFromTheFirstFrameAndShowsAllWhenThePlayerArrives) {
