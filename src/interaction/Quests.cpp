@@ -137,6 +137,7 @@ void QuestListInteract::PlayTrack(int index) {
   if (!fx || index < 0 || index >= int(SpeechTracks.size())) return;
   fx->clip = SpeechTracks[size_t(index)];
   playFromStart(fx);
+  eng::log::info("Quest line {} of '{}' plays '{}'", index, object().name(), fx->clip ? fx->clip->name() : "");
   for (size_t i = 0; i < TextObjects.size(); ++i)
     if (auto* t = TextObjects[i].get()) t->setActive(int(i) == index);
   if (hide_.running()) stopRoutine(hide_);

@@ -89,6 +89,31 @@ TEST_F(GameBinary, TheArenaTourWalksUpToTheTerminalAndUsesIt) {
   EXPECT_NE(bad.out.find(script + ": line 1"), std::string::npos) << bad.out;
 }
 
+// The tour goes on to the storeroom: the locked door and its quest line,
+// the key, the door, the note read and put away, the crate and what it
+// gives; the HUD's prompt follows along. One seed, one story.
+TEST_F(GameBinary, TheArenaTourWalksTheStoreroomStoryTheSameWayForOneSeed) {
+  const std::string args = "--headless --seconds 39 --seed 5";
+  GameRun a = runGame(args);
+  ASSERT_EQ(a.code, 0) << a.out;
+  size_t at = 0;
+  for (const char* line : {"Cutscene finalizada!", "Quest line 0 of 'Quest Voice' plays 'Voice Find Key'",
+                           "Use prompt: Storeroom Door is locked", "Door 'Storeroom Door' is locked",
+                           "Use prompt: use: use Storeroom Key", "Picked up 'Storeroom Key'",
+                           "Quest line 1 of 'Quest Voice' plays 'Voice Key Found'",
+                           "Use prompt: Picked up Storeroom Key", "Door 'Storeroom Door' opens",
+                           "Use prompt: use: use Storeroom Note", "Note 'Storeroom Note': arena.note.storeroom",
+                           "Note 'Storeroom Note' closed", "Use prompt: use: use Supply Crate",
+                           "OpenToSpawn 'Supply Crate' spawned 'Battery'",
+                           "Quest line 2 of 'Quest Voice' plays 'Voice Supplies'", "Picked up 'Battery'"}) {
+    size_t found = a.out.find(line, at);
+    ASSERT_NE(found, std::string::npos) << "\"" << line << "\" in order\n" << a.out;
+    at = found;
+  }
+  GameRun b = runGame(args);
+  EXPECT_EQ(a.out, b.out);
+}
+
 // The two test levels with their own script: the level end's save, the
 // interstitial and the next level entered with the saved state; a death,
 // the revive through the rewarded advert, a second death inside the
