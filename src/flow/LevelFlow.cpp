@@ -80,11 +80,18 @@ void applyPlayer(Runtime& rt, const SaveData& d) {
     if (auto* v = get(d, weaponKey(i, "ammo"), SaveValue::Kind::Int)) w->ammo = int(v->i);
     if (auto* v = get(d, weaponKey(i, "bulletsLeft"), SaveValue::Kind::Int)) w->bulletsLeft = int(v->i);
   }
+  // The selection is a routine: the weapon asked for is the one in hand from now on.
+  int inHand = pw->currentWeapon;
   if (auto* cur = get(d, "player.currentWeapon", SaveValue::Kind::Int)) {
     int n = int(cur->i);
-    if (WeaponBehavior* w = pw->weaponAt(n, false); w && w->haveWeapon && pw->isActiveAndEnabled()) pw->StartSelect(n);
+    if (WeaponBehavior* w = pw->weaponAt(n, false); w && w->haveWeapon && pw->isActiveAndEnabled()) {
+      pw->StartSelect(n);
+      inHand = n;
+    }
   }
-  log::info("{}: back to {} hit points with weapon {} in hand", p->object().name(), p->hitPoints, pw->currentWeapon);
+  WeaponBehavior* held = pw->weaponAt(inHand, false);
+  log::info("{}: back to {} hit points with weapon {} in hand ({} loaded, {} spare)", p->object().name(), p->hitPoints,
+            inHand, held ? held->bulletsLeft : 0, held ? held->ammo : 0);
 }
 
 // "Component.field" of an object, with the reflection's field description.

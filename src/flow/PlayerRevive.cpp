@@ -167,6 +167,8 @@ void PlayerRevive::Revive() {
     w->haveWeapon = true;
     startRoutine("SelectWeapon", pw->SelectWeapon(WeaponToRestore, false, false));
   }
+  log::info("{}: revived with {} hit points, weapon {} back in hand", player->object().name(), player->hitPoints,
+            WeaponToRestore);
 }
 
 Routine PlayerRevive::UpdateHeathtext() {

@@ -117,7 +117,10 @@ TEST_F(GameBinary, TheArenaTourWalksTheStoreroomStoryTheSameWayForOneSeed) {
 // The two test levels with their own script: the level end's save, the
 // interstitial and the next level entered with the saved state; a death,
 // the revive through the rewarded advert, a second death inside the
-// revive's cooldown and the restart from the level's slot.
+// revive's cooldown and the restart from the level's slot. The first level
+// hands the player a shotgun on the way, two shells of its eight are fired:
+// the second level starts and restarts with the shotgun in hand and the
+// rounds left, and the revive gives the shotgun back.
 TEST_F(GameBinary, TheTestLevelsRunFromLevelEndToReviveAndRestart) {
   GameRun r = runGame("--headless --scene Level1 --seconds 24");
   ASSERT_EQ(r.code, 0) << r.out;
@@ -127,11 +130,14 @@ TEST_F(GameBinary, TheTestLevelsRunFromLevelEndToReviveAndRestart) {
       "Interstitial aberto. Pausando jogo.",
       "Interstitial fechado.",
       "Level \"Level2\" (scene 5) starts: FPS Player has 100 hit points",
+      "hit points with weapon 3 in hand (6 loaded, 8 spare)",
       "Save slot 5 applied",
       "GameOverUI",
       "Scripted click on \"Revive Button\"",
       "Rewarded ad rewarded the user. Type: revive, amount: 1.",
+      "FPS Player: revived with 300 hit points, weapon 3 back in hand",
       "Level \"Level2\" (scene 5) starts: FPS Player has 100 hit points",
+      "hit points with weapon 3 in hand (6 loaded, 8 spare)",
       "Save slot 5 applied",
   };
   size_t at = 0;

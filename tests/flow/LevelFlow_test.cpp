@@ -15,6 +15,8 @@
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/Button.h"
 #include "player/FPSPlayer.h"
+#include "player/PlayerWeapons.h"
+#include "weapons/WeaponBehavior.h"
 
 namespace game::test {
 namespace {
@@ -342,6 +344,48 @@ TEST_F(LevelEnd, FieldsADesignerMarksAreKeptInTheSlot) {
   EXPECT_EQ(after->message, "opened");
   EXPECT_FLOAT_EQ(after->delay, 2.5f);
   EXPECT_FALSE(after->object().activeSelf());
+}
+
+// A slot keeps what the player carries: which weapons are owned, their
+// rounds in the magazine and in reserve, and the one in hand, drawn again
+// in the scene that loads it.
+TEST_F(LevelEnd, ASlotCarriesTheWeaponsOwnedTheirRoundsAndTheOneInHand) {
+  struct Kit {
+    PlayerRig rig;
+    WeaponBehavior *pistol, *shotgun;
+  };
+  auto kit = [&] {
+    Kit k{buildRig(rt()), nullptr, nullptr};
+    k.pistol = k.rig.addWeapon("Pistol", true);
+    k.shotgun = k.rig.addWeapon("Shotgun", false);
+    return k;
+  };
+  enterScene(4);
+  Kit before = kit();
+  step();
+  before.shotgun->haveWeapon = true;
+  before.shotgun->bulletsLeft = 3;
+  before.shotgun->ammo = 5;
+  before.pistol->bulletsLeft = 7;
+  before.pistol->ammo = 20;
+  before.rig.inventory->StartSelect(2);
+  simulate(2);
+  ASSERT_EQ(before.rig.inventory->currentWeapon, 2);
+  ASSERT_TRUE(saves().save(5));
+
+  enterScene(5);
+  Kit after = kit();
+  step();
+  ASSERT_FALSE(after.shotgun->haveWeapon);
+  saves().load(5);
+  simulate(2);
+  EXPECT_TRUE(after.shotgun->haveWeapon);
+  EXPECT_EQ(after.shotgun->bulletsLeft, 3);
+  EXPECT_EQ(after.shotgun->ammo, 5);
+  EXPECT_EQ(after.pistol->bulletsLeft, 7);
+  EXPECT_EQ(after.pistol->ammo, 20);
+  EXPECT_EQ(after.rig.inventory->currentWeapon, 2) << log().dump();
+  EXPECT_TRUE(log().contains("FPS Player: back to 100 hit points with weapon 2 in hand (3 loaded, 5 spare)")) << log().dump();
 }
 
 TEST_F(LevelEnd, ClickSceneADWithNoAdvertReadyLoadsHalfASecondLater) {
