@@ -284,6 +284,7 @@ void PlayerWeaponContext::prepareProjectile(SceneObject& p, const ProjectileLaun
     arrow->velFactor = launch.pullShare;
     arrow->objectPoolIndex = launch.poolIndex;
     arrow->visibleDelay = launch.visibleDelay;
+    if (FPSPlayer* f = fps()) arrow->shooter = &f->object();
   }
   if (auto* grenade = p.getComponent<GrenadeObject>()) grenade->fuseTimeAmt = launch.fuseTime;
 }

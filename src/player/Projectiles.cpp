@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ai/LocationDamage.h"
 #include "platform/core/Log.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/RigidBody.h"
@@ -80,6 +81,13 @@ void ArrowObject::update() {
 void ArrowObject::onCollisionEnter(const Collision& c) {
   if (stuck || falling || !c.object) return;
   float dmg = baseDamage + damageAddAmt;
+  // A part of an NPC passes the wound on to its character, as a shot does.
+  if (auto* part = c.object->getComponent<LocationDamage>()) {
+    Vec3 dir = body ? body->velocity() : object().forward();
+    if (dir.sqrMagnitude() < 1e-6f) dir = object().forward();
+    SceneObject* from = shooter ? shooter.get() : &object();
+    part->ApplyDamage(dmg, dir.normalized(), from->position(), Ref<SceneObject>(from), true, false);
+  }
   // Props and the player take it through their damage operation.
   for (auto& comp : c.object->components()) {
     if (auto* br = dynamic_cast<BreakableObject*>(comp.get())) br->ApplyDamage(dmg);

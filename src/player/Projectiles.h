@@ -38,6 +38,7 @@ class ArrowObject : public eng::SceneComponent {
   bool falling = false;         // knocked loose: falls as a physics object
   bool stuck = false;
   float launchTime = -16;
+  eng::Ref<eng::SceneObject> shooter;  // who loosed it (written by the bow): the NPC it wounds turns on him
 
   // Resets the arrow for a new flight.
   void InitializeProjectile();

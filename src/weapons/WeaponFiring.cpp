@@ -428,8 +428,9 @@ void WeaponBehavior::pullAndRelease(const WeaponInputView& in) {
   bool pulling = ((in.fireHold && !inv.offhandThrowActive) || (isGrenade && inv.pullGrenadeState)) &&
                  now - shootStartTime > fireRate && now > releaseTimer + releaseTime;
   if (pulling) {
+    // A full pull is the most: the last frame's step does not carry past it.
     if (fireHoldTimer < maxHoldTime) {
-      fireHoldTimer += time().deltaTime();
+      fireHoldTimer = std::min(fireHoldTimer + time().deltaTime(), maxHoldTime);
       fireHoldMult = maxHoldTime > 0 ? fireHoldTimer / maxHoldTime : 1;
     }
     if (!pullAnimState && !releaseAnimState) {

@@ -358,8 +358,9 @@ void WeaponBehavior::refreshAmmoTexts() {
     }
     return;
   }
+  // A weapon without a magazine (a bow, grenades) shows what it carries.
   bool firearm = !unarmed && meleeSwingDelay == 0;
-  c->setAmmoReadout(bulletsLeft, ammo, firearm ? &doReload : nullptr);
+  c->setAmmoReadout(doReload ? bulletsLeft : ammo, ammo, firearm ? &doReload : nullptr);
 }
 
 void WeaponBehavior::update() {

@@ -237,6 +237,35 @@ TEST(WeaponPull, ABowHeldHalfTheMaximumLaunchesAtHalfItsForce) {
   EXPECT_FALSE(bow->doReleaseFire);
 }
 
+TEST(WeaponPull, AnArrowWoundsTheNpcItStrikesAndStaysInIt) {
+  WeaponWorld w;
+  auto target = w.npc("Target", {0, 0, 4});
+  const float hp = target.damage->hitPoints;
+  SceneObject* arrow = projectilePattern(w, "Arrow");
+  auto* pattern = arrow->addComponent<ArrowObject>();
+  pattern->baseDamage = 20;
+  pattern->damageAdd = 40;
+  poolOf(w, arrow);
+  WeaponBehavior* bow = w.give("Bow", [](WeaponBehavior& g) {
+    g.fireOnRelease = true;
+    g.doReload = false;
+    g.ammo = 10;
+    g.projectilePoolIndex = 1;
+    g.maxHoldTime = 1;
+    g.pullProjectileForce = true;
+    g.projectileForce = 10;
+    g.minimumProjForce = 1.5f;
+    g.fireRate = 0.5f;
+  });
+  w.equip(bow);
+  w.holdFor(InputButton::Fire, 1.2);
+  w.simulate(3);
+  ASSERT_TRUE(bow->projectile);
+  EXPECT_TRUE(bow->projectile->getComponent<ArrowObject>()->stuck);
+  EXPECT_EQ(bow->projectile->parent(), &target.part->object()) << "it stays in the part it struck";
+  EXPECT_FLOAT_EQ(target.damage->hitPoints, hp - (20 + 40)) << "base damage and the bonus of a full pull, no more";
+}
+
 TEST(WeaponPull, AShortTapStillPlaysTheWholePullBeforeTheShot) {
   WeaponWorld w;
   SceneObject* arrow = projectilePattern(w, "Arrow");

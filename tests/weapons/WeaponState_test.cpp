@@ -268,6 +268,27 @@ TEST(WeaponCamera, ASwingBetweenViewsHoldsFire) {
   EXPECT_EQ(r->bulletsLeft, left - 1);
 }
 
+// The readout shows the magazine and the reserve, and for a weapon without
+// a magazine (a bow, grenades) what it carries.
+TEST(WeaponHud, TheReadoutShowsTheMagazineAndReserveOrWhatIsCarried) {
+  struct Case {
+    bool doReload;
+    int bulletsLeft, ammo;
+    const char* text;
+  };
+  for (Case k : {Case{true, 12, 48, "12 / 48"}, Case{false, 0, 7, "7"}}) {
+    WeaponWorld w;
+    WeaponBehavior* g = w.give("Gun", [&](WeaponBehavior& x) {
+      x.doReload = k.doReload;
+      x.bulletsPerClip = 12;
+      x.bulletsLeft = k.bulletsLeft;
+      x.ammo = k.ammo;
+    });
+    w.equip(g);
+    EXPECT_EQ(w.readouts[0]->text, k.text);
+  }
+}
+
 TEST(WeaponDeath, TheDeadCannotFireEvenAboveZeroHitPoints) {
   WeaponWorld w;
   WeaponBehavior* r = rifle(w);
