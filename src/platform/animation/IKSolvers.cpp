@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/animation/SkinnedModel.h"
+#include "platform/core/Log.h"
 #include "platform/math/Mathf.h"
 #include "platform/scene/Reflection.h"
 #include "platform/scene/SceneObject.h"
@@ -128,6 +130,8 @@ ENG_COMPONENT(AimSolver) {
       .field("clampSmoothing", &AimSolver::clampSmoothing, "[0..2]")
       .field("bones", &AimSolver::bones, "the chain, root first")
       .field("boneWeights", &AimSolver::boneWeights, "per bone [0..1]; missing: 1")
+      .field("boneNames", &AimSolver::boneNames, "the chain by bone name, when bones is empty")
+      .field("model", &AimSolver::model, "where boneNames are looked up; unset: the model here or below")
       .executionOrder(1000);  // after the animation and every other late update
 }
 
@@ -144,6 +148,17 @@ void AimSolver::solve() {
   SceneObject* aimed = transform.get();
   SceneObject* t = target.get();
   if (!aimed || !t) return;
+  if (bones.empty() && !boneNames.empty()) {
+    SkinnedModel* m = model.get();
+    if (!m) m = object().getComponentInChildren<SkinnedModel>();
+    if (m && m->asset()) {
+      for (const std::string& n : boneNames) {
+        SceneObject* b = m->bone(n);
+        if (!b) log::error("AimSolver on \"{}\": the model \"{}\" has no bone \"{}\"", object().name(), m->model, n);
+        bones.push_back(b ? b->ref() : Ref<SceneObject>());
+      }
+    }
+  }
   std::vector<AimBone> chain;
   for (size_t i = 0; i < bones.size(); ++i)
     if (SceneObject* b = bones[i].get()) chain.push_back({b, i < boneWeights.size() ? boneWeights[i] : 1.0f});

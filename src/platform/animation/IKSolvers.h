@@ -21,6 +21,7 @@
 // animation put it towards the target; the rotation weight turns the end
 // bone to the target's rotation.
 #include <span>
+#include <string>
 #include <vector>
 
 #include "platform/math/Quat.h"
@@ -31,6 +32,7 @@
 namespace eng {
 
 class SceneObject;
+class SkinnedModel;
 
 struct AimSettings {
   Vec3 axis{0, 0, 1};      // the aimed transform's local axis that points at the target
@@ -73,6 +75,11 @@ class AimSolver : public SceneComponent {
   int clampSmoothing = 2;      // [0..2]
   std::vector<Ref<SceneObject>> bones;  // the chain, root first
   std::vector<float> boneWeights;       // per bone [0..1]; missing: 1
+  // The chain by bone name, for a prefab whose bones the model makes at
+  // load: used when `bones` is empty, looked up on `model` (unset: the
+  // SkinnedModel on this object or under it) at the first solve.
+  std::vector<std::string> boneNames;
+  Ref<SkinnedModel> model;
 
   // The weight of chain bone i (the first three are the spine bones).
   void SetBoneWeight(int index, float weight);
