@@ -326,6 +326,13 @@ void gait(float t, Pose& p, float thigh, float knee, float arm, float elbow, flo
   p.hips.y += -bob + bob * std::cos(4 * kPi * ph);
 }
 
+// The ground a cycle covers (its root motion, metres over the whole clip):
+// the game plays it in place unless root motion is on.
+void travel(float t, Pose& p, float x, float z) {
+  p.hips.x += x * t;
+  p.hips.z += z * t;
+}
+
 void strafe(float t, Pose& p, float side) {
   p.turn[UpperLegL].z += -16 * side * wave(t);
   p.turn[UpperLegR].z += -16 * side * wave(t, 1, 0.5f);
@@ -423,12 +430,12 @@ std::vector<ClipDef> clipDefs() {
          p.turn[Neck].y += 15 * wave(t);
          p.turn[Chest].y += 8 * wave(t);
        }},
-      {"walk", 1.05f, [](float t, Pose& p) { gait(t, p, 26, 45, 18, 12, 2, 0.02f); }},
-      {"walk_back", 1.1f, [](float t, Pose& p) { gait(1 - t, p, 20, 40, 12, 12, -2, 0.015f); }},
-      {"run", 0.72f, [](float t, Pose& p) { gait(t, p, 42, 85, 38, 75, 10, 0.04f); }},
-      {"sprint", 0.6f, [](float t, Pose& p) { gait(t, p, 52, 100, 50, 85, 18, 0.05f); }},
-      {"strafe_left", 0.9f, [](float t, Pose& p) { strafe(t, p, -1); }},
-      {"strafe_right", 0.9f, [](float t, Pose& p) { strafe(t, p, 1); }},
+      {"walk", 1.05f, [](float t, Pose& p) { gait(t, p, 26, 45, 18, 12, 2, 0.02f); travel(t, p, 0, 1.5f * 1.05f); }},
+      {"walk_back", 1.1f, [](float t, Pose& p) { gait(1 - t, p, 20, 40, 12, 12, -2, 0.015f); travel(t, p, 0, -1.2f * 1.1f); }},
+      {"run", 0.72f, [](float t, Pose& p) { gait(t, p, 42, 85, 38, 75, 10, 0.04f); travel(t, p, 0, 4.0f * 0.72f); }},
+      {"sprint", 0.6f, [](float t, Pose& p) { gait(t, p, 52, 100, 50, 85, 18, 0.05f); travel(t, p, 0, 6.0f * 0.6f); }},
+      {"strafe_left", 0.9f, [](float t, Pose& p) { strafe(t, p, -1); travel(t, p, -1.5f * 0.9f, 0); }},
+      {"strafe_right", 0.9f, [](float t, Pose& p) { strafe(t, p, 1); travel(t, p, 1.5f * 0.9f, 0); }},
       {"crouch_idle", 2.4f,
        [](float t, Pose& p) {
          crouch(p);
@@ -441,6 +448,7 @@ std::vector<ClipDef> clipDefs() {
          p.turn[UpperLegR].x += 20 * wave(t);
          p.turn[LowerLegL].x += -15 * wave(t, 1, 0.25f);
          p.turn[LowerLegR].x += 15 * wave(t, 1, 0.25f);
+         travel(t, p, 0, 0.9f * 1.3f);
        }},
       {"prone_idle", 3.0f, [](float, Pose& p) { prone(p); }},
       {"prone_crawl", 1.6f,
@@ -452,6 +460,7 @@ std::vector<ClipDef> clipDefs() {
          p.turn[UpperLegR].z += 15 * std::max(0.0f, -wave(t));
          p.turn[LowerLegL].x += 40 * std::max(0.0f, wave(t));
          p.turn[LowerLegR].x += 40 * std::max(0.0f, -wave(t));
+         travel(t, p, 0, 0.5f * 1.6f);
        }},
       {"jump", 0.5f,
        [](float t, Pose& p) {

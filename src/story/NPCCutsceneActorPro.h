@@ -4,8 +4,8 @@
 // while the agent only plans (MoveToWaypoint off). Its look-at works in every
 // mode. "AnimState" follows the configured gait while it follows the loop,
 // which is what root motion needs: the animation itself makes the speed.
-// Headless nothing plays root motion, so there the actor stands in that
-// mode unless something else moves it.
+// In that mode the actor's Animator carries it by the walk cycle's travel
+// (an actor without one stands still).
 #include <vector>
 
 #include "platform/scene/Handle.h"

@@ -15,7 +15,6 @@ ENG_COMPONENT(Animator) {
   t.field("controller", &Animator::controller, "controller asset; empty: the AnimParams' controller")
       .field("parameters", &Animator::parameters, "unset: the AnimParams on this object")
       .field("model", &Animator::model, "unset: the SkinnedModel here or under this object")
-      .field("applyRootMotion", &Animator::applyRootMotion)
       .executionOrder(-1000);  // before the late updates that correct its pose
 }
 
@@ -104,28 +103,33 @@ void Animator::evaluate(float dt) {
   if (!ensureBound()) return;
   ragdoll_ = bonesDynamic();
   if (ragdoll_) return;
-  ParamsOf source(params());
-  instance_.update(dt, source, pose_);
+  AnimParams* p = params();
+  ParamsOf source(p);
+  const bool rootMotion = p && p->applyRootMotion;
+  Vec3 travel;
+  instance_.update(dt, source, pose_, rootMotion ? &travel : nullptr);
   SkinnedModel* sm = skinned();
   const auto& bones = sm->bones();
   size_t n = std::min(bones.size(), pose_.size());
-  int root = -1;
   for (size_t i = 0; i < n; ++i) {
     SceneObject* o = bones[i].get();
     if (!o) continue;
-    if (root < 0 && sm->asset()->bones[i].parent < 0) root = int(i);
-    Vec3 p = pose_[i].position;
-    if (applyRootMotion && int(i) == root) {
-      // The travel over the ground goes to this object; the bone keeps its height.
-      Vec3 flat{p.x, 0, p.z};
-      if (haveRoot_) object().translate(object().rotation() * (flat - lastRoot_));
-      lastRoot_ = flat;
-      haveRoot_ = true;
-      p = {sm->asset()->bones[i].rest.position.x, p.y, sm->asset()->bones[i].rest.position.z};
-    }
-    o->setLocalPosition(p);
+    o->setLocalPosition(pose_[i].position);
     o->setLocalRotation(pose_[i].rotation);
     if (o->localScale() != pose_[i].scale) o->setLocalScale(pose_[i].scale);
+  }
+  if (rootMotion && travel.sqrMagnitude() > 0) {
+    // From the skeleton's space (the root bone's parent) to the world.
+    SceneObject* frame = &sm->object();
+    for (size_t i = 0; i < n; ++i)
+      if (sm->asset()->bones[i].parent < 0) {
+        if (SceneObject* r = bones[i].get(); r && r->parent()) frame = r->parent();
+        break;
+      }
+    Vec3 s = frame->lossyScale();
+    Vec3 world = frame->rotation() * Vec3{travel.x * s.x, 0, travel.z * s.z};
+    world.y = 0;
+    p->object().translate(world);
   }
 }
 

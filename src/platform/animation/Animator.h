@@ -7,8 +7,10 @@
 //
 // A ragdoll takes over: once any bone carries a rigid body that physics
 // moves (not kinematic), the animator stops writing bones and leaves the
-// pose to the bodies. Root motion is off by default; when on, the root
-// bone's travel over the ground moves this object instead.
+// pose to the bodies. Root motion is the AnimParams' `applyRootMotion`
+// (off by default): when on, the base layer's travel over the ground
+// (AnimatorController.h) moves the object carrying those AnimParams, the
+// character the game drives, and the clips play in place.
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,7 +30,6 @@ class Animator : public SceneComponent {
   std::string controller;        // controller asset; empty: the AnimParams' controller
   Ref<AnimParams> parameters;    // unset: the AnimParams on this object
   Ref<SkinnedModel> model;       // unset: the SkinnedModel on this object or under it
-  bool applyRootMotion = false;
 
   void start() override;
   void lateUpdate() override;
@@ -52,8 +53,6 @@ class Animator : public SceneComponent {
   int boundChanges_ = -1;
   bool ragdoll_ = false;
   bool warned_ = false;
-  Vec3 lastRoot_;
-  bool haveRoot_ = false;
 };
 
 }  // namespace eng

@@ -239,6 +239,11 @@ void AnimatorInstance::bind(std::shared_ptr<const AnimatorController> controller
   rest_ = model_->restPose();
   scratchA_ = scratchB_ = scratchC_ = rest_;
   size_t bones = model_->bones.size();
+  root_ = -1;
+  for (size_t i = 0; i < bones && root_ < 0; ++i)
+    if (model_->bones[i].parent < 0) root_ = int(i);
+  travel_.clear();
+  for (auto& c : model_->clips) travel_.push_back(clipTravel(*model_, c));
   for (size_t li = 0; li < controller_->layers.size(); ++li) {
     const AnimLayer& l = controller_->layers[li];
     LayerRun run;
@@ -364,8 +369,21 @@ bool AnimatorInstance::conditionsHold(const AnimTransition& t, AnimParamSource& 
   return true;
 }
 
+Vec3 AnimatorInstance::clipTravel(const ModelAsset& model, const AnimationClip& clip) {
+  int root = -1;
+  for (size_t i = 0; i < model.bones.size() && root < 0; ++i)
+    if (model.bones[i].parent < 0) root = int(i);
+  if (root < 0) return {};
+  std::vector<BonePose> pose = model.restPose();
+  clip.sample(0, pose);
+  Vec3 a = pose[size_t(root)].position;
+  clip.sample(clip.duration, pose);
+  Vec3 b = pose[size_t(root)].position;
+  return {b.x - a.x, 0, b.z - a.z};
+}
+
 void AnimatorInstance::samplePlaying(const LayerRun& run, int layer, const Playing& p, AnimParamSource& params,
-                                     std::span<BonePose> pose) {
+                                     std::span<BonePose> pose, bool inPlace, Vec3& travel) {
   const AnimState& s = controller_->layers[size_t(layer)].states[size_t(p.state)];
   std::vector<float> w;
   w.swap(weights_);
@@ -374,7 +392,8 @@ void AnimatorInstance::samplePlaying(const LayerRun& run, int layer, const Playi
     weights2D(s.motions, params.getFloat(s.parameter), params.getFloat(s.parameterY), w);
   else w.assign(1, 1.0f);
   std::copy(rest_.begin(), rest_.end(), pose.begin());
-  float acc = 0;
+  float acc = 0, weightSum = 0;
+  Vec3 moved;
   for (size_t i = 0; i < s.motions.size(); ++i) {
     if (w[i] <= 1e-4f) continue;
     int c = run.clipOf[size_t(run.motionStart[size_t(p.state)]) + i];
@@ -382,20 +401,29 @@ void AnimatorInstance::samplePlaying(const LayerRun& run, int layer, const Playi
     const AnimationClip& clip = model_->clips[size_t(c)];
     // Children share the normalised time, so feet stay in step across a blend.
     float t = s.loop ? p.time - std::floor(p.time) : std::min(p.time, 1.0f);
+    Vec3 along = travel_[size_t(c)];
+    bool strip = root_ >= 0 && (s.loop || inPlace) && along.sqrMagnitude() > 0;
     if (acc == 0) {
       clip.sample(t * clip.duration, pose);
+      if (strip) pose[size_t(root_)].position -= along * t;
     } else {
       std::copy(rest_.begin(), rest_.end(), scratchC_.begin());
       clip.sample(t * clip.duration, scratchC_);
+      if (strip) scratchC_[size_t(root_)].position -= along * t;
       blendPoses(pose, scratchC_, w[i] / (acc + w[i]));
     }
     acc += w[i];
+    moved += along * (w[i] * p.step);
+    weightSum += w[i];
   }
+  if (weightSum > 0) travel += moved / weightSum;
   w.swap(weights_);
 }
 
-void AnimatorInstance::update(float dt, AnimParamSource& params, std::span<BonePose> out) {
+void AnimatorInstance::update(float dt, AnimParamSource& params, std::span<BonePose> out, Vec3* rootMotion) {
+  if (rootMotion) *rootMotion = {};
   if (!bound() || out.size() < rest_.size()) return;
+  const bool inPlace = rootMotion != nullptr;
   std::copy(rest_.begin(), rest_.end(), out.begin());
   float globalSpeed = std::max(0.0f, params.speed());
   for (size_t li = 0; li < layers_.size(); ++li) {
@@ -429,9 +457,11 @@ void AnimatorInstance::update(float dt, AnimParamSource& params, std::span<BoneP
       const AnimState& s = l.states[size_t(p.state)];
       float speed = s.speed * globalSpeed;
       if (!s.speedParameter.empty()) speed *= params.getFloat(s.speedParameter);
+      float before = p.time;
       p.time += dt * speed / stateLength(run, p.state, params);
       if (!s.loop) p.time = std::min(p.time, 1.0f);
-      else if (p.time > 1000) p.time -= std::floor(p.time);
+      p.step = p.time - before;
+      if (s.loop && p.time > 1000) p.time -= std::floor(p.time);
     };
     advance(run.current);
     bool fading = run.fadeLength > 0 && run.fade < run.fadeLength && run.previous.state >= 0;
@@ -449,19 +479,25 @@ void AnimatorInstance::update(float dt, AnimParamSource& params, std::span<BoneP
     bool fadingNow = fading && run.fade < run.fadeLength;
     float f = fadingNow ? run.fade / run.fadeLength : 1;
     if (empty(run.current) && (!fadingNow || empty(run.previous))) continue;
+    // Only the base layer carries the character.
+    Vec3 travelNow, travelBefore;
     if (empty(run.current)) {
-      samplePlaying(run, int(li), run.previous, params, scratchA_);
+      samplePlaying(run, int(li), run.previous, params, scratchA_, inPlace, travelBefore);
       w *= 1 - f;
+      travelNow = travelBefore * (1 - f);
     } else {
-      samplePlaying(run, int(li), run.current, params, scratchA_);
+      samplePlaying(run, int(li), run.current, params, scratchA_, inPlace, travelNow);
       if (fadingNow && empty(run.previous)) {
         w *= f;
+        travelNow = travelNow * f;
       } else if (fadingNow) {
-        samplePlaying(run, int(li), run.previous, params, scratchB_);
+        samplePlaying(run, int(li), run.previous, params, scratchB_, inPlace, travelBefore);
         blendPoses(scratchB_, scratchA_, f);
         std::swap(scratchA_, scratchB_);
+        travelNow = travelBefore + (travelNow - travelBefore) * f;
       }
     }
+    if (li == 0 && rootMotion) *rootMotion = travelNow;
     // Mixed over what the layers below made.
     size_t n = rest_.size();
     if (l.additive) {

@@ -21,6 +21,15 @@
 // A clip is named as in the model's file; a clip the model lacks is
 // reported once when the controller is bound to that model and plays the
 // rest pose.
+//
+// Root motion: a clip's travel is how far its root bone moves over the
+// ground (x and z) from its first key to its last, spread evenly over its
+// length; what the root does around that line (sway) stays in the pose.
+// A looping clip always plays in place (its travel taken out, or it would
+// jump back at every loop); a clip that plays once keeps its travel in the
+// pose unless root motion is on. With root motion on, the base layer's
+// travel this frame (blended as its poses are) is handed to the caller,
+// which moves the character.
 #include <memory>
 #include <span>
 #include <string>
@@ -108,8 +117,12 @@ class AnimatorInstance {
   bool bound() const { return controller_ && model_; }
 
   // Advances time by `dt` seconds, takes transitions, and writes the pose
-  // (one per bone, local) into `out`.
-  void update(float dt, AnimParamSource& params, std::span<BonePose> out);
+  // (one per bone, local) into `out`. With `rootMotion`, root motion is on:
+  // the travel is taken out of the pose and this frame's share of it
+  // (model space, horizontal) is written there.
+  void update(float dt, AnimParamSource& params, std::span<BonePose> out, Vec3* rootMotion = nullptr);
+  // A clip's travel (model space, horizontal) over its whole length.
+  static Vec3 clipTravel(const ModelAsset& model, const AnimationClip& clip);
 
   // The current state of `layer` (-1 unbound), its normalised time (0 at
   // its start, 1 after one length), and the fade in progress (0 none .. 1).
@@ -126,6 +139,7 @@ class AnimatorInstance {
   struct Playing {
     int state = -1;
     float time = 0;  // normalised
+    float step = 0;  // normalised time played this frame
   };
   struct LayerRun {
     Playing current, previous;
@@ -136,14 +150,18 @@ class AnimatorInstance {
     std::vector<int> motionStart;    // first entry in clipOf for each state
   };
   float stateLength(const LayerRun& run, int state, AnimParamSource& params) const;
+  // Also adds the state's travel this frame to `travel`; `inPlace`: every
+  // clip's travel is taken out of the pose (root motion on).
   void samplePlaying(const LayerRun& run, int layer, const Playing& p, AnimParamSource& params,
-                     std::span<BonePose> pose);
+                     std::span<BonePose> pose, bool inPlace, Vec3& travel);
   bool conditionsHold(const AnimTransition& t, AnimParamSource& params) const;
 
   std::shared_ptr<const AnimatorController> controller_;
   std::shared_ptr<const ModelAsset> model_;
   std::vector<LayerRun> layers_;
   std::vector<BonePose> rest_, scratchA_, scratchB_, scratchC_;
+  int root_ = -1;              // the skeleton's root bone
+  std::vector<Vec3> travel_;   // per model clip
   mutable std::vector<float> weights_;
 };
 

@@ -20,8 +20,9 @@ class AnimParams : public SceneComponent {
  public:
   std::string controller;  // asset name of the state machine in use
   float speed = 1;         // playback speed [>= 0]
-  // The animation's root motion moves the object. Headless nothing plays
-  // root motion, so an object that relies on it stands still there.
+  // The animation's root motion moves this object (the Animator reading
+  // these parameters does it, headless too): what the walk cycles travel
+  // carries the character instead of the game code.
   bool applyRootMotion = false;
 
   void SetInteger(std::string_view name, int value);

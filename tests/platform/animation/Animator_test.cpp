@@ -3,6 +3,8 @@
 // animator on a scene character, up to the ragdoll taking over.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <map>
 
 #include "AnimFixture.h"
@@ -222,6 +224,44 @@ struct AnimatorScene : ::testing::Test, test::SceneFixture {
     skin->awake();
     animator = model->addComponent<Animator>();
   }
+
+  // The arm's root strides 2 m forward a second (looping) with a sway of
+  // 0.1 m to the side; "fall" slides it 0.5 m once. The character faces +x.
+  void buildWalker() {
+    auto m = test::armModel();
+    auto rootTrack = [](const char* name, std::function<Vec3(float)> at) {
+      AnimationClip c;
+      c.name = name;
+      c.duration = 1;
+      ClipChannel ch;
+      ch.bone = 0;
+      ch.path = ClipChannel::Path::Position;
+      for (int k = 0; k <= 20; ++k) {
+        float t = float(k) / 20;
+        Vec3 v = at(t);
+        ch.times.push_back(t);
+        ch.values.insert(ch.values.end(), {v.x, v.y, v.z});
+      }
+      c.channels.push_back(ch);
+      return c;
+    };
+    m->clips.push_back(rootTrack("stride", [](float t) { return Vec3(0.1f * std::sin(6.2831853f * t), 0, 2 * t); }));
+    m->clips.push_back(rootTrack("fall", [](float t) { return Vec3(0, 0, 0.5f * t); }));
+    auto& lib = AssetLibrary::of(rt());
+    lib.addModel("walker", m);
+    lib.addController("walkerctl", controller(R"({"layers": [{"name": "Base", "default": "Stride",
+      "states": [{"name": "Stride", "clip": "stride"}, {"name": "Fall", "clip": "fall", "loop": false}],
+      "transitions": [{"from": "any", "to": "Fall", "duration": 0, "toSelf": true, "when": [{"trigger": "Die"}]}]}]})"));
+    character = create("Character");
+    character->setRotation(Quat::euler(0, 90, 0));
+    model = create("Model", character);
+    params = model->addComponent<AnimParams>();
+    params->controller = "walkerctl";
+    skin = model->addComponent<SkinnedModel>();
+    skin->model = "walker";
+    skin->awake();
+    animator = model->addComponent<Animator>();
+  }
 };
 }  // namespace
 
@@ -270,4 +310,38 @@ TEST_F(AnimatorScene, ARagdollTakesOverTheBonesAndTheAnimatorStopsWriting) {
   step();
   EXPECT_TRUE(animator->ragdollActive());
   EXPECT_LT(Quat::angle(upper->localRotation(), fallen), 0.01f) << "the bone keeps the pose physics gave it";
+}
+
+TEST_F(AnimatorScene, RootMotionCarriesTheCharacterByTheCyclesTravelElseTheCyclePlaysInPlace) {
+  buildWalker();
+  SceneObject* root = skin->bone("Root");
+  simulate(1.25);
+  EXPECT_LT(Vec3::distance(model->position(), Vec3::zero()), 1e-4f) << "root motion is off by default";
+  EXPECT_NEAR(root->localPosition().z, 0, 0.02f) << "a looping stride plays in place";
+  EXPECT_NEAR(std::fabs(root->localPosition().x), 0.1f * std::fabs(std::sin(6.2831853f * animator->instance().normalizedTime(0))), 0.01f)
+      << "the sway about the line stays";
+
+  // On: the travel moves the object of the AnimParams, along the
+  // character's own forward (+x here), across the loop's wrap.
+  params->applyRootMotion = true;
+  Vec3 from = model->position();
+  simulate(1.5);
+  Vec3 moved = model->position() - from;
+  EXPECT_NEAR(moved.x, 3.0f, 0.1f);
+  EXPECT_NEAR(moved.z, 0, 1e-3f);
+  EXPECT_NEAR(root->localPosition().z, 0, 0.02f) << "the bone stays with the character";
+
+  // A clip that plays once keeps its slide in the pose while root motion
+  // is off, and hands it to the character while it is on.
+  params->applyRootMotion = false;
+  params->SetTrigger("Die");
+  simulate(1.2);
+  EXPECT_EQ(animator->stateName(), "Fall");
+  EXPECT_NEAR(root->localPosition().z, 0.5f, 0.01f);
+  Vec3 fallen = model->position();
+  params->applyRootMotion = true;
+  params->SetTrigger("Die");
+  simulate(1.2);
+  EXPECT_NEAR(model->position().x - fallen.x, 0.5f, 0.02f);
+  EXPECT_NEAR(root->localPosition().z, 0, 0.01f);
 }
