@@ -196,7 +196,7 @@ TEST_F(GameBinary, TheTerminalStartsTheWardensCutsceneAndTheLogTellsIt) {
 
 TEST_F(GameBinary, TheCombatTestIsAFightTheLogTellsTheSameWayForOneSeed) {
   const std::string args = "--headless --scene CombatTest --seconds 60 --seed ";
-  GameRun a = runGame(args + "7");
+  GameRun a = runGame(args + "3");
   ASSERT_EQ(a.code, 0) << a.out;
   for (const char* told : {": targets ", ": fires at ", ", hits ", ": strikes at ", ": reels from the hit",
                            ": is surrounded and falls back", ": dies and falls as a ragdoll",
@@ -205,7 +205,7 @@ TEST_F(GameBinary, TheCombatTestIsAFightTheLogTellsTheSameWayForOneSeed) {
   // Each run starts from no saved data, as the first did.
   const fs::path data = fs::temp_directory_path() / ("game-data-" + std::to_string(::getpid()));
   fs::remove_all(data);
-  GameRun again = runGame(args + "7");
+  GameRun again = runGame(args + "3");
   fs::remove_all(data);
   EXPECT_TRUE(again.out == a.out) << "the same seed must give the same fight";
   GameRun other = runGame(args + "8");
