@@ -1,18 +1,22 @@
 // The arena's intro cutscene as shipped: the terminal starts it, the Warden
 // walks to his mark and speaks two subtitled lines while the cameras cut and
-// blend, the player is switched off and back on; skipping ends it from any
-// stage.
+// blend, his aide walks in on the walk cycle's own travel, the player is
+// switched off and back on; skipping ends it from any stage.
 #include <gtest/gtest.h>
 
 #include "SceneFixture.h"
 #include "interaction/UseEvent.h"
 #include "locale/LocaleOptions.h"
+#include "platform/animation/Animator.h"
 #include "platform/camera/VirtualCamera.h"
 #include "platform/scene/Content.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/Button.h"
 #include "player/FPSPlayer.h"
 #include "story/CutsceneController.h"
+#include "platform/navigation/NavAgent.h"
+#include "platform/scene/AnimParams.h"
+#include "story/NPCCutsceneActorPro.h"
 #include "story/SkipEvents.h"
 
 using namespace eng;
@@ -78,6 +82,12 @@ TEST_F(IntroCutscene, PlaysThroughWithTheLinesTheCamerasAndThePlayerInTurn) {
   EXPECT_TRUE(skip->getComponent<Button>()->interactable);
   EXPECT_EQ(live(), "Wide Cam");
   EXPECT_FALSE(brain->blending()) << "the first view cuts";
+  SceneObject* aide = obj("Aide");
+  ASSERT_TRUE(aide->activeInHierarchy()) << "the aide comes in with the cutscene";
+  const Vec3 aideFrom = aide->position();
+  simulate(1);
+  EXPECT_EQ(aide->getComponent<Animator>()->stateName(), "Walk");
+  EXPECT_GT(Vec3::distance(aide->position(), aideFrom), 1.2f) << "root motion carries him; his agent only plans";
 
   while (since() < 4.55) step();
   EXPECT_TRUE(shown("Warden Line 1"));
@@ -87,6 +97,10 @@ TEST_F(IntroCutscene, PlaysThroughWithTheLinesTheCamerasAndThePlayerInTurn) {
   EXPECT_LT(std::hypot(mark.x - warden.x, mark.z - warden.z), 0.3f);
 
   while (since() < 8.3) step();
+  Vec3 aideMark = obj("Aide Mark")->position(), aideAt = aide->position();
+  EXPECT_LT(std::hypot(aideMark.x - aideAt.x, aideMark.z - aideAt.z), 0.35f) << "the aide walked his route to its end";
+  EXPECT_FALSE(aide->getComponent<NPCCutsceneActorPro>()->FollowWaypoint);
+  EXPECT_EQ(aide->getComponent<Animator>()->stateName(), "Idle") << "and stands there";
   EXPECT_FALSE(shown("Warden Line 1"));
   EXPECT_TRUE(shown("Warden Line 2"));
   while (since() < 12.5) step();

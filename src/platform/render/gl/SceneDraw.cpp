@@ -151,10 +151,13 @@ void SceneDraw::drawModel(Runtime& rt, GlRenderer& gl, SkinnedModel& model, Vec3
   // The lighter mesh beyond the LOD distance, where the model has one.
   int lod = 0;
   if (asset->hasLod(1) && Vec3::distance(o.position(), eye) > model.lodDistance * std::fmax(lodBias, 0.05f)) lod = 1;
+  // Shadows are cast by the lighter mesh at every distance: a shadow map
+  // shows no more than a silhouette, and each one draws every caster again.
+  const int shadowLod = asset->hasLod(1) ? 1 : lod;
   bool boned = !asset->bones.empty();
   if (boned) model.skinMatrices(skin_);
   for (const ModelMesh& mesh : asset->meshes) {
-    if (mesh.lod != lod || mesh.indices.empty()) continue;
+    if ((mesh.lod != lod && mesh.lod != shadowLod) || mesh.indices.empty()) continue;
     Surface s;
     Color4 c = model.color;
     if (mesh.material >= 0 && size_t(mesh.material) < asset->materials.size()) {
@@ -164,8 +167,9 @@ void SceneDraw::drawModel(Runtime& rt, GlRenderer& gl, SkinnedModel& model, Vec3
       s.roughness = mat.roughness;
     }
     s.color = c;
-    s.visible = model.isVisible();
-    s.castShadows = model.castsShadows();
+    s.visible = model.isVisible() && mesh.lod == lod;
+    s.castShadows = model.castsShadows() && mesh.lod == shadowLod;
+    if (!s.visible && !s.castShadows) continue;
     s.receiveShadows = model.receiveShadows;
     const MeshData& data = modelMesh(mesh);
     if (boned && mesh.skinned)
