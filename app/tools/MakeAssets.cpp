@@ -364,18 +364,32 @@ void prone(Pose& p) {
   p.both(UpperLegL, UpperLegR, {0, 0, -6}, {0, 0, 6});
 }
 
+// The rifle's grip in the right hand sits before the right shoulder with
+// the barrel level and forward (the prefabs' rifle is turned in the hand to
+// match); the left hand goes onto the handguard by the limb solver, so its
+// pose here is only where the solver starts from.
 void aimRifle(Pose& p) {
   p.turn[Spine].y += 12;
   p.turn[Chest].y += 10;
   p.turn[Head].y += -18;
   p.turn[Head].x += 4;
-  p.turn[UpperArmR].x += -55;
-  p.turn[UpperArmR].z += 25;
-  p.turn[LowerArmR].x += -85;
-  p.turn[UpperArmL].x += -75;
-  p.turn[UpperArmL].y += 35;
-  p.turn[LowerArmL].x += -40;
+  p.turn[UpperArmR] = {-7.8f, -7.8f, 31.5f};
+  p.turn[LowerArmR] = {-124.9f, -26.3f, 0};
+  p.turn[HandR] = {-12.0f, -3.7f, -8.7f};
+  p.turn[UpperArmL] += {-60, 30, 0};
+  p.turn[LowerArmL].x += -70;
   p.both(UpperLegL, UpperLegR, {-4, 0, -4}, {6, 0, 4});
+}
+
+// Low ready: the same grip before the right hip, the barrel forward and
+// down across the body.
+void holdRifle(float t, Pose& p) {
+  p.turn[UpperArmR] = {3.6f, -17.9f, 19.9f};
+  p.turn[LowerArmR] = {-89.2f, -23.2f, 0};
+  p.turn[HandR] = {-42.7f, -7.0f, -17.0f};
+  p.turn[UpperArmL] += {-35, 25, 0};
+  p.turn[LowerArmL].x += -75;
+  p.turn[UpperArmR].x += 1.0f * wave(t);
 }
 
 void aimPistol(Pose& p) {
@@ -498,6 +512,7 @@ std::vector<ClipDef> clipDefs() {
          p.turn[UpperLegL].x += 15 * wave(t, 2);
          p.turn[UpperLegR].x += -15 * wave(t, 2);
        }},
+      {"hold_rifle", 2.4f, holdRifle},
       {"aim_rifle", 1.5f,
        [](float t, Pose& p) {
          aimRifle(p);

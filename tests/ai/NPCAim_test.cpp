@@ -8,6 +8,7 @@
 #include "audio/AudioHooks.h"
 #include "platform/animation/Animator.h"
 #include "platform/animation/IKSolvers.h"
+#include "platform/animation/SkinnedModel.h"
 #include "platform/scene/Content.h"
 
 using namespace eng;
@@ -35,6 +36,21 @@ class NPCAim : public AIWorld {
     EXPECT_TRUE(p) << (errs.empty() ? "" : errs[0].text());
     return rt().instantiate(p, {0, 0, 0}, Quat::identity())->getComponent<AI>();
   }
+  // How far the left hand's wrist is from its grip on the rifle.
+  static float leftHandOff(AI* ai) {
+    SceneObject* grip = ai->object().find("Model/Hand_R/Rifle/Left Grip");
+    auto* skin = ai->object().getComponentInChildren<SkinnedModel>();
+    SceneObject* hand = skin ? skin->bone("Hand_L") : nullptr;
+    if (!grip) grip = below(&ai->object(), "Left Grip");
+    return grip && hand ? Vec3::distance(grip->position(), hand->position()) : 1e9f;
+  }
+  static SceneObject* below(SceneObject* o, std::string_view name) {
+    for (SceneObject* c : o->children()) {
+      if (c->name() == name) return c;
+      if (SceneObject* found = below(c, name)) return found;
+    }
+    return nullptr;
+  }
   // How far (degrees) the rifle's barrel points from the target.
   static float aimError(AI* ai) {
     auto* solver = ai->object().getComponentInChildren<AimSolver>();
@@ -57,6 +73,7 @@ TEST_F(NPCAim, ASoldierAimsAtATargetInSightAndLowersTheRifleOnceItIsLost) {
     ASSERT_NE(animator, nullptr);
     simulate(0.5);
     float idle = aimError(ai);
+    EXPECT_LT(leftHandOff(ai), 0.06f) << "the left hand holds the handguard at low ready";
 
     player_->setPosition({3, 0, 10});
     simulate(1.5);
@@ -64,6 +81,7 @@ TEST_F(NPCAim, ASoldierAimsAtATargetInSightAndLowersTheRifleOnceItIsLost) {
     EXPECT_FLOAT_EQ(aim->weight(), 1);
     EXPECT_EQ(animator->stateName(1), "Aim") << "the arms layer raises the rifle";
     EXPECT_LT(aimError(ai), 4.0f) << "before the aim: " << idle;
+    EXPECT_LT(leftHandOff(ai), 0.03f) << "and while aiming, after the aim has moved the rifle";
 
     // Out of sight behind a wall: the aim fades within a second and the
     // arms go down.

@@ -135,6 +135,27 @@ ENG_COMPONENT(AimSolver) {
       .executionOrder(1000);  // after the animation and every other late update
 }
 
+namespace {
+// The model's bone objects by name (the model here or below when unset);
+// empty when the model has not loaded yet.
+std::vector<Ref<SceneObject>> bonesNamed(SceneComponent& solver, const char* kind, SkinnedModel* m,
+                                         const std::vector<std::string>& names) {
+  std::vector<Ref<SceneObject>> out;
+  if (!m) m = solver.object().getComponentInChildren<SkinnedModel>();
+  if (!m || !m->asset()) return out;
+  for (const std::string& n : names) {
+    SceneObject* b = m->bone(n);
+    if (!b) log::error("{} on \"{}\": the model \"{}\" has no bone \"{}\"", kind, solver.object().name(), m->model, n);
+    out.push_back(b ? b->ref() : Ref<SceneObject>());
+  }
+  return out;
+}
+
+// A target or aimed object switched off (a weapon put away or dropped) is
+// no target: the solver rests rather than pulling towards it.
+bool usable(SceneObject* o) { return o && o->activeInHierarchy(); }
+}  // namespace
+
 void AimSolver::SetBoneWeight(int index, float weight) {
   if (index < 0 || index >= 64) return;
   if (boneWeights.size() <= size_t(index)) boneWeights.resize(size_t(index) + 1, 1.0f);
@@ -147,18 +168,8 @@ void AimSolver::solve() {
   lastIterations_ = 0;
   SceneObject* aimed = transform.get();
   SceneObject* t = target.get();
-  if (!aimed || !t) return;
-  if (bones.empty() && !boneNames.empty()) {
-    SkinnedModel* m = model.get();
-    if (!m) m = object().getComponentInChildren<SkinnedModel>();
-    if (m && m->asset()) {
-      for (const std::string& n : boneNames) {
-        SceneObject* b = m->bone(n);
-        if (!b) log::error("AimSolver on \"{}\": the model \"{}\" has no bone \"{}\"", object().name(), m->model, n);
-        bones.push_back(b ? b->ref() : Ref<SceneObject>());
-      }
-    }
-  }
+  if (!usable(aimed) || !usable(t)) return;
+  if (bones.empty() && !boneNames.empty()) bones = bonesNamed(*this, "AimSolver", model.get(), boneNames);
   std::vector<AimBone> chain;
   for (size_t i = 0; i < bones.size(); ++i)
     if (SceneObject* b = bones[i].get()) chain.push_back({b, i < boneWeights.size() ? boneWeights[i] : 1.0f});
@@ -180,14 +191,26 @@ ENG_COMPONENT(LimbSolver) {
       .field("bendGoal", &LimbSolver::bendGoal, "the side the middle joint bends to; optional")
       .field("IKPositionWeight", &LimbSolver::IKPositionWeight, "[0..1]")
       .field("IKRotationWeight", &LimbSolver::IKRotationWeight, "[0..1]")
-      .executionOrder(1000);
+      .field("boneNames", &LimbSolver::boneNames, "upper, middle and end bone by name, for those unset")
+      .field("model", &LimbSolver::model, "where boneNames are looked up; unset: the model here or below")
+      .executionOrder(1010);  // after the aim solver, which moves what a hand may hold
 }
 
 void LimbSolver::lateUpdate() { solve(); }
 
 void LimbSolver::solve() {
+  if (!usable(target.get())) return;
+  if (!namesLookedUp_ && boneNames.size() == 3 && !(bone1.get() && bone2.get() && bone3.get())) {
+    auto named = bonesNamed(*this, "LimbSolver", model.get(), boneNames);
+    if (named.size() == 3) {
+      namesLookedUp_ = true;
+      if (!bone1.get()) bone1 = named[0];
+      if (!bone2.get()) bone2 = named[1];
+      if (!bone3.get()) bone3 = named[2];
+    }
+  }
   SceneObject *a = bone1.get(), *b = bone2.get(), *c = bone3.get(), *t = target.get();
-  if (!a || !b || !c || !t) return;
+  if (!a || !b || !c) return;
   Quat rot = t->rotation();
   Vec3 goal;
   const Vec3* goalPtr = nullptr;

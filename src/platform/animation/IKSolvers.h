@@ -63,7 +63,7 @@ void solveTwoBone(SceneObject& upper, SceneObject& lower, SceneObject& end, Vec3
 class AimSolver : public SceneComponent {
  public:
   Ref<SceneObject> transform;   // the aimed transform (a weapon's muzzle, the head)
-  Ref<SceneObject> target;      // none: the solver rests
+  Ref<SceneObject> target;      // none (or switched off): the solver rests
   Ref<SceneObject> poleTarget;  // optional
   Vec3 axis{0, 0, 1};
   Vec3 poleAxis{0, 1, 0};
@@ -94,13 +94,20 @@ class AimSolver : public SceneComponent {
 class LimbSolver : public SceneComponent {
  public:
   Ref<SceneObject> bone1, bone2, bone3;  // upper, lower, end
-  Ref<SceneObject> target;               // none: the solver rests
+  Ref<SceneObject> target;               // none (or switched off): the solver rests
   Ref<SceneObject> bendGoal;             // optional
   float IKPositionWeight = 1;  // [0..1]
   float IKRotationWeight = 1;  // [0..1]
+  // The three bones by name, as for the aim solver's chain: used for the
+  // bones left unset.
+  std::vector<std::string> boneNames;
+  Ref<SkinnedModel> model;
 
   void lateUpdate() override;
   void solve();
+
+ private:
+  bool namesLookedUp_ = false;
 };
 
 }  // namespace eng

@@ -138,4 +138,10 @@ TEST_F(IK, TheSolverComponentsRestWithoutATarget) {
   limb->target = t;
   step();
   EXPECT_LT(Vec3::distance(h->position(), {0, 2, 0}), 2e-3f);
+  // A target switched off (a weapon put away) is no target either.
+  t->setActive(false);
+  s->setLocalRotation(Quat::identity());
+  e->setLocalRotation(Quat::identity());
+  step();
+  EXPECT_EQ(h->position(), Vec3(2, 0, 0));
 }
