@@ -111,6 +111,43 @@ TEST_F(WindowedGame, TheScreenshotIsARealFrameOfTheArena) {
   EXPECT_FALSE(fs::exists(png + ".part"));
 }
 
+// The showcase yard: a guard and a hunter of two sides shoot it out while
+// a patrol walks by; early on both raise their rifles, later the hunter
+// lies on the ground as a ragdoll. Each frame is a real, lit one with the
+// soldiers' red shirts in it.
+TEST_F(WindowedGame, TheShowcaseFramesSoldiersAimingWalkingAndARagdoll) {
+  struct Shot {
+    const char* name;
+    double after;
+    const char* told;
+  } shots[] = {{"aim", 1.5, "Marksman: engages its target"}, {"ragdoll", 6, "Intruder: dies and falls as a ragdoll"}};
+  for (const Shot& k : shots) {
+    SCOPED_TRACE(k.name);
+    std::string png = (dir / (std::string(k.name) + ".png")).string();
+    ShellRun r = shell(xvfb(game("--window 640x360 --scene " + std::string(DESKTOP_SOURCE_DIR) +
+                                     "/content/scenes/showcase.json --screenshot " + png + " --after " +
+                                     std::to_string(k.after),
+                                 false)));
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_NE(r.out.find(k.told), std::string::npos) << r.out;
+    eng::gl::Image img;
+    std::string error;
+    ASSERT_TRUE(eng::gl::readPng(png, img, error)) << error;
+    std::set<int> colours;
+    int shirt = 0;
+    for (size_t i = 0; i + 3 < img.rgba.size(); i += 4) {
+      int rr = img.rgba[i], gg = img.rgba[i + 1], bb = img.rgba[i + 2];
+      if (i % 28 == 0) colours.insert((rr >> 3) << 10 | (gg >> 3) << 5 | (bb >> 3));
+      if (rr > 70 && rr > gg * 2 && rr > bb * 2) ++shirt;
+    }
+    EXPECT_GT(colours.size(), 40u) << "a lit scene, not a blank or flat frame";
+    EXPECT_GT(shirt, 150) << "the red soldiers are drawn";
+    auto zenith = patch(img, 0.5f, 0.05f), horizon = patch(img, 0.5f, 0.25f);
+    EXPECT_GT(zenith[2], zenith[0]) << "a sky above the yard: " << zenith[0] << "," << zenith[1] << "," << zenith[2];
+    EXPECT_GT(horizon[0], zenith[0]) << "warming to the horizon";
+  }
+}
+
 TEST_F(WindowedGame, InjectedKeysWalkThePlayerForward) {
   if (!onPath("xdotool")) GTEST_SKIP() << "xdotool is not installed";
   std::string log = (dir / "game.log").string(), png = (dir / "walked.png").string();
