@@ -15,7 +15,7 @@ ENG_COMPONENT(AILinkLadder) {
   t.field("target", &AILinkLadder::target, "orientation the climber turns to")
       .field("Climbing", &AILinkLadder::Climbing)
       .field("AgentAssigned", &AILinkLadder::AgentAssigned)
-      .field("rotationSpeed", &AILinkLadder::rotationSpeed, "turn rate factor [1/s, >= 0]")
+      .field("rotationSpeed", &AILinkLadder::rotationSpeed, "turn rate factor [1/s, >= 0]").range(0, 1e6)
       .field("NPC", &AILinkLadder::NPC, "the climbing NPC (set by the NPC)")
       .field("ClimbSource", &AILinkLadder::ClimbSource, "climbing sound, on while a climber is assigned")
       .field("Area", &AILinkLadder::Area, "navigation area that counts as climbing");

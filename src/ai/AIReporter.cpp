@@ -11,6 +11,7 @@
 #include "platform/core/Time.h"
 #include "platform/scene/Reflection.h"
 #include "platform/scene/Runtime.h"
+#include "platform/scene/WorldLimits.h"
 #include "ai/WaypointGroup.h"
 
 namespace game {
@@ -18,7 +19,8 @@ namespace game {
 ENG_COMPONENT(AIReporter) {
   t.field("AIComponent", &AIReporter::AIComponent, "the NPC told about; unset: the AI on this object")
       .field("label", &AIReporter::label, "name in the log; empty: the NPC's object name")
-      .field("reportInterval", &AIReporter::reportInterval, "position reports this often [s]; 0: only changes");
+      .field("reportInterval", &AIReporter::reportInterval, "position reports this often [s]; 0: only changes")
+      .range(0, eng::kMaxDuration);
 }
 
 namespace {

@@ -4,12 +4,14 @@
 #include "platform/navigation/NavAgent.h"
 #include "platform/scene/AnimParams.h"
 #include "platform/scene/Reflection.h"
+#include "platform/scene/WorldLimits.h"
 
 namespace game {
 
 ENG_COMPONENT(AISwim) {
   t.field("AIList", &AISwim::AIList, "the NPCs that start swimming")
       .field("NewSRangeBackup", &AISwim::NewSRangeBackup, "attack range while swimming [m]")
+      .range(0, eng::kMaxWorldSize)
       .op("ActivateSwim", &AISwim::ActivateSwim);
 }
 

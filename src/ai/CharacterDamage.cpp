@@ -21,6 +21,7 @@
 #include "platform/scene/Reflection.h"
 #include "platform/scene/Runtime.h"
 #include "platform/scene/SceneObject.h"
+#include "platform/scene/WorldLimits.h"
 
 namespace game {
 
@@ -36,16 +37,17 @@ ENG_COMPONENT(CharacterDamage) {
       .field("dieSound", &CharacterDamage::dieSound)
       .field("notParent", &CharacterDamage::notParent, "destroy the parent object at death")
       .field("removeBody", &CharacterDamage::removeBody)
-      .field("bodyStayTime", &CharacterDamage::bodyStayTime, "[s]")
+      .field("bodyStayTime", &CharacterDamage::bodyStayTime, "[s]").range(0, eng::kMaxDuration)
       .field("gunStayTime", &CharacterDamage::gunStayTime, "[s]; <= 0 keeps it")
-      .field("sloMoDeathChance", &CharacterDamage::sloMoDeathChance, "[0..1]")
+      .range(-eng::kMaxDuration, eng::kMaxDuration)
+      .field("sloMoDeathChance", &CharacterDamage::sloMoDeathChance, "[0..1]").range(0, 1)
       .field("sloMoBackstab", &CharacterDamage::sloMoBackstab)
-      .field("sloMoDeathTime", &CharacterDamage::sloMoDeathTime, "[s]")
-      .field("sloMoBackstabTime", &CharacterDamage::sloMoBackstabTime, "[s]")
+      .field("sloMoDeathTime", &CharacterDamage::sloMoDeathTime, "[s]").range(0, eng::kMaxDuration)
+      .field("sloMoBackstabTime", &CharacterDamage::sloMoBackstabTime, "[s]").range(0, eng::kMaxDuration)
       .field("IncreaseListenRangeIfAttacked", &CharacterDamage::IncreaseListenRangeIfAttacked)
-      .field("ListenRangeIfAttacked", &CharacterDamage::ListenRangeIfAttacked, "[m]")
+      .field("ListenRangeIfAttacked", &CharacterDamage::ListenRangeIfAttacked, "[m]").range(0, eng::kMaxWorldSize)
       .field("EnableHit", &CharacterDamage::EnableHit)
-      .field("waitTime", &CharacterDamage::waitTime, "[s]")
+      .field("waitTime", &CharacterDamage::waitTime, "[s]").range(0, eng::kMaxDuration)
       .field("IfDieOnNavLink", &CharacterDamage::IfDieOnNavLink)
       .routine("Damaged", &CharacterDamage::Damaged);
 }

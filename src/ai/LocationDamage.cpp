@@ -10,6 +10,7 @@
 #include "platform/physics/RigidBody.h"
 #include "platform/scene/Reflection.h"
 #include "platform/scene/SceneObject.h"
+#include "platform/scene/WorldLimits.h"
 
 namespace game {
 
@@ -18,8 +19,8 @@ ENG_COMPONENT(LocationDamage) {
       .field("damageMultiplier", &LocationDamage::damageMultiplier, "factor on the player's damage")
       .field("damageForce", &LocationDamage::damageForce, "push factor passed on with each hit")
       .field("headShot", &LocationDamage::headShot, "head-shot clip; makes this part a head")
-      .field("sloMoKillChance", &LocationDamage::sloMoKillChance, "[0..1]")
-      .field("sloMoTime", &LocationDamage::sloMoTime, "[s]")
+      .field("sloMoKillChance", &LocationDamage::sloMoKillChance, "[0..1]").range(0, 1)
+      .field("sloMoTime", &LocationDamage::sloMoTime, "[s]").range(0, eng::kMaxDuration)
       .op("CreateColRid", &LocationDamage::CreateColRid);
 }
 

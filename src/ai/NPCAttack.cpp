@@ -19,6 +19,7 @@
 #include "platform/scene/Reflection.h"
 #include "platform/scene/Runtime.h"
 #include "platform/scene/SceneObject.h"
+#include "platform/scene/WorldLimits.h"
 
 namespace game {
 
@@ -31,17 +32,17 @@ constexpr float kPointBlank = 2.5f;  // closer than this an NPC never misses [m]
 }  // namespace
 
 ENG_COMPONENT(NPCAttack) {
-  t.field("range", &NPCAttack::range, "designer note of the reach [m]")
-      .field("inaccuracy", &NPCAttack::inaccuracy, "largest aim offset per axis [m]")
-      .field("fireRate", &NPCAttack::fireRate, "least time between shots [s]")
-      .field("burstShots", &NPCAttack::burstShots, "shots of a burst after the first")
-      .field("randomShots", &NPCAttack::randomShots, "random extra shots, exclusive bound")
+  t.field("range", &NPCAttack::range, "designer note of the reach [m]").range(0, eng::kMaxWorldSize)
+      .field("inaccuracy", &NPCAttack::inaccuracy, "largest aim offset per axis [m]").range(0, eng::kMaxWorldSize)
+      .field("fireRate", &NPCAttack::fireRate, "least time between shots [s]").range(0, eng::kMaxDuration)
+      .field("burstShots", &NPCAttack::burstShots, "shots of a burst after the first").range(0, 10000)
+      .field("randomShots", &NPCAttack::randomShots, "random extra shots, exclusive bound").range(0, 10000)
       .field("force", &NPCAttack::force, "push on struck bodies")
       .field("damage", &NPCAttack::damage, "least damage of one shot")
       .field("isMeleeAttack", &NPCAttack::isMeleeAttack)
       .field("muzzleFlash", &NPCAttack::muzzleFlash, "the flash model")
       .field("firesnd", &NPCAttack::firesnd, "shot sound")
-      .field("fireFxRandPitch", &NPCAttack::fireFxRandPitch, "lowest random pitch")
+      .field("fireFxRandPitch", &NPCAttack::fireFxRandPitch, "lowest random pitch").range(0.01, 3)
       .field("createObject", &NPCAttack::createObject, "spawned with each flash")
       .field("parentObject", &NPCAttack::parentObject, "where the spawned object goes")
       .field("ApplyDamageOnTarget", &NPCAttack::ApplyDamageOnTarget)

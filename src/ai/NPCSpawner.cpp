@@ -8,7 +8,7 @@
 namespace game {
 
 ENG_COMPONENT(NPCSpawner) {
-  t.field("NPCPrefab", &NPCSpawner::NPCPrefab).field("maxActiveNpcs", &NPCSpawner::maxActiveNpcs);
+  t.field("NPCPrefab", &NPCSpawner::NPCPrefab).range(0, 1000).field("maxActiveNpcs", &NPCSpawner::maxActiveNpcs);
 }
 
 void NPCSpawner::UnregisterSpawnedNPC(AI* ai) {

@@ -7,6 +7,7 @@
 #include "platform/scene/Reflection.h"
 #include "platform/scene/Runtime.h"
 #include "platform/scene/SceneObject.h"
+#include "platform/scene/WorldLimits.h"
 
 namespace game {
 
@@ -15,7 +16,7 @@ constexpr int kBodyPartLayer = 13;
 }
 
 ENG_COMPONENT(RemoveBody) {
-  t.field("bodyStayTime", &RemoveBody::bodyStayTime, "[s]; the death overwrites it")
+  t.field("bodyStayTime", &RemoveBody::bodyStayTime, "[s]; the death overwrites it").range(0, eng::kMaxDuration)
       .field("GunPickup", &RemoveBody::GunPickup, "dropped weapon detached first")
       .field("HaveMultipleDeathAnim", &RemoveBody::HaveMultipleDeathAnim)
       .field("MinInclusive", &RemoveBody::MinInclusive)

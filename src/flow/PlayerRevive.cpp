@@ -10,6 +10,7 @@
 #include "platform/scene/Reflection.h"
 #include "platform/scene/Runtime.h"
 #include "platform/scene/SceneObject.h"
+#include "platform/scene/WorldLimits.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Text.h"
@@ -40,7 +41,7 @@ ENG_COMPONENT(PlayerRevive) {
       .field("BlockRevive", &PlayerRevive::BlockRevive, "no offer while set")
       .field("BlockCounterAdManager", &PlayerRevive::BlockCounterAdManager, "switches the death counter off")
       .field("UseTimerToReward", &PlayerRevive::UseTimerToReward, "an offer starts the cooldown")
-      .field("TimeToReward", &PlayerRevive::TimeToReward, "the cooldown [s]")
+      .field("TimeToReward", &PlayerRevive::TimeToReward, "the cooldown [s]").range(0, eng::kMaxDuration)
       .op("Die", &PlayerRevive::Die)
       .op("Revive", &PlayerRevive::Revive)
       .op("CancelDie", &PlayerRevive::CancelDie)

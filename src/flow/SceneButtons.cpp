@@ -10,6 +10,7 @@
 #include "platform/scene/Reflection.h"
 #include "platform/scene/Runtime.h"
 #include "platform/scene/SceneObject.h"
+#include "platform/scene/WorldLimits.h"
 #include "platform/ui/Button.h"
 
 namespace game {
@@ -63,7 +64,7 @@ Routine ClickSceneAD::LoadRoutine() {
 }
 
 ENG_COMPONENT(LoadSceneWithTime) {
-  t.field("waitTime", &LoadSceneWithTime::waitTime, "[s]")
+  t.field("waitTime", &LoadSceneWithTime::waitTime, "[s]").range(0, eng::kMaxDuration)
       .field("sceneNo", &LoadSceneWithTime::sceneNo)
       .routine("WaitForSec", &LoadSceneWithTime::WaitForSec);
 }

@@ -11,6 +11,7 @@
 #include "platform/scene/Reflection.h"
 #include "platform/scene/Runtime.h"
 #include "platform/scene/SceneObject.h"
+#include "platform/scene/WorldLimits.h"
 #include "player/CameraControl.h"
 #include "player/InputControl.h"
 #include "player/Pickups.h"
@@ -26,7 +27,7 @@ ENG_COMPONENT(OpenToSpawn) {
       .field("spawnForce", &OpenToSpawn::spawnForce, "upward impulse [kg m/s]")
       .field("OpenOnce", &OpenToSpawn::OpenOnce, "on use the container leaves the use action")
       .field("DelayToSpawn", &OpenToSpawn::DelayToSpawn)
-      .field("TimeDelay", &OpenToSpawn::TimeDelay, "[s, >= 0]")
+      .field("TimeDelay", &OpenToSpawn::TimeDelay, "[s, >= 0]").range(0, eng::kMaxDuration)
       .field("openSound", &OpenToSpawn::openSound)
       .field("OnOpen", &OpenToSpawn::OnOpen)
       .op("PickUpItem", &OpenToSpawn::PickUpItem)

@@ -8,17 +8,19 @@
 #include "platform/math/Quat.h"
 #include "platform/scene/Reflection.h"
 #include "platform/scene/SceneObject.h"
+#include "platform/scene/WorldLimits.h"
 
 namespace game {
 
 ENG_COMPONENT(DoorScriptFX) {
   t.field("open", &DoorScriptFX::open, "target pose: open or closed")
       .field("openingTime", &DoorScriptFX::openingTime, "use refused after each use [s, >= 0]")
+      .range(0, eng::kMaxDuration)
       .field("openOnce", &DoorScriptFX::openOnce, "never usable again after the first unlocked use")
       .field("UsedItemImage", &DoorScriptFX::UsedItemImage, "HUD object hidden on the first unlocked use")
       .field("doorOpenAngleY", &DoorScriptFX::doorOpenAngleY, "[deg]")
       .field("doorCloseAngleY", &DoorScriptFX::doorCloseAngleY, "[deg]")
-      .field("DoorSpeed", &DoorScriptFX::DoorSpeed, "swing rate [1/s, > 0]")
+      .field("DoorSpeed", &DoorScriptFX::DoorSpeed, "swing rate [1/s, > 0]").range(0, 1e6)
       .field("doorSound", &DoorScriptFX::doorSound)
       .field("lockedDoorSound", &DoorScriptFX::lockedDoorSound)
       .field("myAudioSource", &DoorScriptFX::myAudioSource, "plays both sounds")

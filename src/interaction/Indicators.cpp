@@ -4,14 +4,18 @@
 #include "platform/scene/Camera.h"
 #include "platform/scene/Reflection.h"
 #include "platform/scene/SceneObject.h"
+#include "platform/scene/WorldLimits.h"
 #include "player/CameraControl.h"
 
 namespace game {
 
-ENG_COMPONENT(Indicator) { t.field("minDistance", &Indicator::minDistance, "show radius [m, >= 0]"); }
+ENG_COMPONENT(Indicator) {
+  t.field("minDistance", &Indicator::minDistance, "show radius [m, >= 0]").range(0, eng::kMaxWorldSize);
+}
 
 ENG_COMPONENT(BillboardIndicator) {
-  t.field("minDistance", &BillboardIndicator::minDistance, "show radius, read on creation [m, >= 0]");
+  t.field("minDistance", &BillboardIndicator::minDistance, "show radius, read on creation [m, >= 0]")
+      .range(0, eng::kMaxWorldSize);
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include "platform/scene/AnimParams.h"
 #include "platform/scene/Reflection.h"
 #include "platform/scene/SceneObject.h"
+#include "platform/scene/WorldLimits.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 
@@ -29,6 +30,7 @@ ENG_COMPONENT(ItemInteract) {
       .field("LockedTextParentObject", &ItemInteract::LockedTextParentObject, "filled when enabled")
       .field("LockedImage", &ItemInteract::LockedImage)
       .field("LockedTextTime", &ItemInteract::LockedTextTime, "locked feedback shown [s, >= 0]")
+      .range(0, eng::kMaxDuration)
       .field("TextParentObject", &ItemInteract::TextParentObject, "filled when enabled")
       .field("AudioParentObject", &ItemInteract::AudioParentObject, "filled when enabled")
       .field("QuestListInteractComponent", &ItemInteract::QuestListInteractComponent)

@@ -9,6 +9,7 @@
 #include "platform/scene/Camera.h"
 #include "platform/scene/Reflection.h"
 #include "platform/scene/SceneObject.h"
+#include "platform/scene/WorldLimits.h"
 #include "player/CameraControl.h"
 #include "player/FPSPlayer.h"
 #include "player/PlayerMotor.h"
@@ -24,6 +25,7 @@ ENG_COMPONENT(QuestInteract) {
       .field("optionalSoundAudioSource", &QuestInteract::optionalSoundAudioSource)
       .field("VoiceOverAudioSource", &QuestInteract::VoiceOverAudioSource)
       .field("waitTime", &QuestInteract::waitTime, "text shown [s]; the clip length replaces it on use")
+      .range(0, eng::kMaxDuration)
       .op("PickUpItem", &QuestInteract::PickUpItem)
       .op("DisableChildren", &QuestInteract::DisableChildren)
       .op("DisableAudios", &QuestInteract::DisableAudios)

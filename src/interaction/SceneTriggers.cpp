@@ -7,6 +7,7 @@
 #include "platform/scene/Reflection.h"
 #include "platform/scene/Runtime.h"
 #include "platform/scene/SceneObject.h"
+#include "platform/scene/WorldLimits.h"
 #include "platform/ui/Text.h"
 #include "player/Pickups.h"
 
@@ -14,7 +15,7 @@ namespace game {
 
 ENG_COMPONENT(JumpScare) {
   t.field("ScaryObject", &JumpScare::ScaryObject)
-      .field("DisplayTime", &JumpScare::DisplayTime, "scary object shown [s, >= 0]")
+      .field("DisplayTime", &JumpScare::DisplayTime, "scary object shown [s, >= 0]").range(0, eng::kMaxDuration)
       .field("optionalSoundAudioSource", &JumpScare::optionalSoundAudioSource)
       .op("PlayJumpScare", &JumpScare::PlayJumpScare);
 }

@@ -3,6 +3,7 @@
 #include "platform/core/Log.h"
 #include "platform/scene/Reflection.h"
 #include "platform/scene/Runtime.h"
+#include "platform/scene/WorldLimits.h"
 #include "story/WaypointMover.h"
 
 namespace game {
@@ -29,7 +30,7 @@ ENG_COMPONENT(CameraBlendController) {
 
 ENG_COMPONENT(CamSystem) {
   t.field("waypoints", &CamSystem::waypoints, "the loop")
-      .field("speed", &CamSystem::speed, "[m/s]; 0 stops")
+      .field("speed", &CamSystem::speed, "[m/s]; 0 stops").range(0, eng::kMaxSpeed)
       .field("speedToFaceWaypoint", &CamSystem::speedToFaceWaypoint, "[1/s]")
       .field("FaceToWaypoint", &CamSystem::FaceToWaypoint)
       .field("targetObject", &CamSystem::targetObject, "look-at target")

@@ -6,6 +6,7 @@
 #include "platform/core/Log.h"
 #include "platform/scene/Reflection.h"
 #include "platform/scene/Runtime.h"
+#include "platform/scene/WorldLimits.h"
 
 namespace game {
 
@@ -24,7 +25,7 @@ ENG_COMPONENT(SubtitlesSystem) {
       .field("AudioParentObject", &SubtitlesSystem::AudioParentObject, "set when enabled")
       .field("ImageObject", &SubtitlesSystem::ImageObject, "shown with the subtitle")
       .field("optionalSoundAudioSource", &SubtitlesSystem::optionalSoundAudioSource, "played when shown")
-      .field("waitTime", &SubtitlesSystem::waitTime, "display time [s]")
+      .field("waitTime", &SubtitlesSystem::waitTime, "display time [s]").range(0, eng::kMaxDuration)
       .op("PickUpItem", &SubtitlesSystem::PickUpItem)
       .op("DisableChildren", &SubtitlesSystem::DisableChildren)
       .op("DisableAudios", &SubtitlesSystem::DisableAudios);
@@ -35,7 +36,7 @@ ENG_COMPONENT(ChangeAudioclip) {
       .field("AudioOutput", &ChangeAudioclip::AudioOutput, "source that plays it")
       .field("textObject", &ChangeAudioclip::textObject, "text shown")
       .field("TextParentObject", &ChangeAudioclip::TextParentObject, "set when enabled")
-      .field("waitTime", &ChangeAudioclip::waitTime, "display time [s]")
+      .field("waitTime", &ChangeAudioclip::waitTime, "display time [s]").range(0, eng::kMaxDuration)
       .op("PickUpItem", &ChangeAudioclip::PickUpItem)
       .op("DisableChildren", &ChangeAudioclip::DisableChildren);
 }

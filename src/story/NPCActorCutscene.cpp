@@ -7,21 +7,22 @@
 #include "platform/scene/Reflection.h"
 #include "platform/scene/Runtime.h"
 #include "platform/scene/SceneObject.h"
+#include "platform/scene/WorldLimits.h"
 #include "story/WaypointMover.h"
 
 namespace game {
 
 ENG_COMPONENT(NPCActorCutscene) {
   t.field("AgentWaypoints", &NPCActorCutscene::AgentWaypoints, "the agent's loop")
-      .field("walkSpeed", &NPCActorCutscene::walkSpeed, "agent speed walking [m/s]")
-      .field("runSpeed", &NPCActorCutscene::runSpeed, "agent speed running [m/s]")
+      .field("walkSpeed", &NPCActorCutscene::walkSpeed, "agent speed walking [m/s]").range(0, eng::kMaxSpeed)
+      .field("runSpeed", &NPCActorCutscene::runSpeed, "agent speed running [m/s]").range(0, eng::kMaxSpeed)
       .field("StopInWaypoint", &NPCActorCutscene::StopInWaypoint, "pause at each agent waypoint")
-      .field("TimeInWaypoint", &NPCActorCutscene::TimeInWaypoint, "that pause [s]")
+      .field("TimeInWaypoint", &NPCActorCutscene::TimeInWaypoint, "that pause [s]").range(0, eng::kMaxDuration)
       .field("isRunning", &NPCActorCutscene::isRunning, "run instead of walk")
       .field("FollowWaypoint", &NPCActorCutscene::FollowWaypoint, "the agent follows AgentWaypoints")
       .field("BlockAnimStates", &NPCActorCutscene::BlockAnimStates, "leave \"AnimState\" alone")
       .field("waypoints", &NPCActorCutscene::waypoints, "direct-mode targets (agent off)")
-      .field("speed", &NPCActorCutscene::speed, "direct-mode speed [m/s]; 0 stops")
+      .field("speed", &NPCActorCutscene::speed, "direct-mode speed [m/s]; 0 stops").range(0, eng::kMaxSpeed)
       .field("speedToFaceWaypoint", &NPCActorCutscene::speedToFaceWaypoint, "turn rate [1/s]")
       .field("FaceToWaypoint", &NPCActorCutscene::FaceToWaypoint)
       .field("PatrolOnce", &NPCActorCutscene::PatrolOnce, "direct mode stops at the last entry")
@@ -48,7 +49,7 @@ ENG_COMPONENT(NPCActorCutscene) {
 }
 
 ENG_COMPONENT(OnNpcWaypoint) {
-  t.field("minDistance", &OnNpcWaypoint::minDistance, "trigger distance [m]")
+  t.field("minDistance", &OnNpcWaypoint::minDistance, "trigger distance [m]").range(0, eng::kMaxWorldSize)
       .field("OnWaypointReached", &OnNpcWaypoint::OnWaypointReached, "fired once, on arrival")
       .field("NPCActorCutscene", &OnNpcWaypoint::NPCActorCutscene, "the actor watched");
 }

@@ -9,6 +9,7 @@
 #include "platform/scene/Reflection.h"
 #include "platform/scene/Runtime.h"
 #include "platform/scene/SceneObject.h"
+#include "platform/scene/WorldLimits.h"
 #include "story/WaypointMover.h"
 
 namespace game {
@@ -18,10 +19,10 @@ using eng::Vec3;
 
 ENG_COMPONENT(NPCCutsceneActorPro) {
   t.field("waypoints", &NPCCutsceneActorPro::waypoints, "the loop")
-      .field("walkSpeed", &NPCCutsceneActorPro::walkSpeed, "[m/s]")
-      .field("runSpeed", &NPCCutsceneActorPro::runSpeed, "[m/s]")
+      .field("walkSpeed", &NPCCutsceneActorPro::walkSpeed, "[m/s]").range(0, eng::kMaxSpeed)
+      .field("runSpeed", &NPCCutsceneActorPro::runSpeed, "[m/s]").range(0, eng::kMaxSpeed)
       .field("speedToFaceWaypoint", &NPCCutsceneActorPro::speedToFaceWaypoint, "turn rate [1/s]")
-      .field("waitTime", &NPCCutsceneActorPro::waitTime, "pause at each waypoint [s]")
+      .field("waitTime", &NPCCutsceneActorPro::waitTime, "pause at each waypoint [s]").range(0, eng::kMaxDuration)
       .field("isRunning", &NPCCutsceneActorPro::isRunning)
       .field("FollowWaypoint", &NPCCutsceneActorPro::FollowWaypoint, "follow the loop")
       .field("BlockAnimStates", &NPCCutsceneActorPro::BlockAnimStates, "leave \"AnimState\" alone")

@@ -15,7 +15,7 @@ ENG_COMPONENT(SkipEvents) {
       .field("Skip1", &SkipEvents::Skip1, "skipping at stage 1")
       .field("Skip2", &SkipEvents::Skip2, "skipping at stage 2")
       .field("Skip3", &SkipEvents::Skip3, "skipping at stage 3")
-      .field("Skip", &SkipEvents::Skip, "current stage [0..3]")
+      .field("Skip", &SkipEvents::Skip, "current stage [0..3]").range(0, 3)
       .op("ChangeSkipValue", &SkipEvents::ChangeSkipValue)
       .op("Enable", &SkipEvents::Enable);
 }

@@ -2,13 +2,14 @@
 
 #include "platform/scene/Reflection.h"
 #include "platform/scene/Runtime.h"
+#include "platform/scene/WorldLimits.h"
 #include "story/WaypointMover.h"
 
 namespace game {
 
 ENG_COMPONENT(WaypointSystem) {
   t.field("waypoints", &WaypointSystem::waypoints, "the route")
-      .field("speed", &WaypointSystem::speed, "travel [m/s]; 0 stops")
+      .field("speed", &WaypointSystem::speed, "travel [m/s]; 0 stops").range(0, eng::kMaxSpeed)
       .field("speedToFaceWaypoint", &WaypointSystem::speedToFaceWaypoint, "turn rate [1/s]")
       .field("FaceToWaypoint", &WaypointSystem::FaceToWaypoint)
       .field("PatrolOnce", &WaypointSystem::PatrolOnce, "stop at the last waypoint")

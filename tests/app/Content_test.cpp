@@ -6,9 +6,38 @@
 #include "platform/localization/LocalizedContentCheck.h"
 #include "platform/scene/Camera.h"
 #include "platform/scene/Content.h"
+#include "platform/scene/Reflection.h"
 #include "platform/scene/Runtime.h"
 
 using namespace eng;
+
+// A declared range that refuses the field's own default is a typo in the
+// declaration; every registered type of the game is looked at.
+TEST(Registry, EveryFieldsDefaultIsWithinWhatItDeclares) {
+  for (const TypeInfo* t : types::all()) {
+    if (!t->create) continue;
+    std::unique_ptr<SceneComponent> c = t->create();
+    for (const FieldInfo& f : t->fields) {
+      const FieldLimits& l = f.limits;
+      Value v = f.get(*c);
+      std::vector<double> numbers;
+      auto add = [&](const Value& e) {
+        if (e.kind == ValueKind::Float) numbers.push_back(e.f);
+        else if (e.kind == ValueKind::Int && l.declared()) numbers.push_back(double(e.i));
+        else if (e.kind == ValueKind::Vec3) numbers.insert(numbers.end(), {e.v.x, e.v.y, e.v.z});
+      };
+      add(v);
+      if (v.kind == ValueKind::List)
+        for (auto& e : v.list) add(e);
+      for (double x : numbers) {
+        EXPECT_TRUE(x >= l.min && x <= l.max) << t->name << "." << f.name << " = " << x;
+      }
+      if (v.kind == ValueKind::String && !l.choices.empty() && !v.s.empty()) {
+        EXPECT_NE(std::find(l.choices.begin(), l.choices.end(), v.s), l.choices.end()) << t->name << "." << f.name;
+      }
+    }
+  }
+}
 
 TEST(ShippedContent, EverySceneOfTheListLoads) {
   std::vector<ContentError> errors;

@@ -301,6 +301,10 @@ TEST_F(GameBinary, BadFilesAndBadOptionsAreRefusedWithTheirPlaceAndWriteNothing)
        "{c}/scenes/x.json: /objects/0/components/0/fields/radius: expected a number 0.01..50, got 0"},
       {"unknown area", {{"scenes/x.json", one("NavGeometry", R"({"area": "Lava"})")}}, x, 2,
        "{c}/scenes/x.json: /objects/0/components/0/fields/area: expected one of Walkable, "},
+      {"triangles beyond their vertices",
+       {{"scenes/x.json",
+         one("Renderer", R"({"mesh": "triangles", "vertices": [[0, 0, 0], [1, 0, 0], [0, 1, 0]], "triangles": [0, 1, 2, 2, 1, 3]})")}},
+       x, 2, "{c}/scenes/x.json: /objects/0/components/0/fields/triangles/5: vertex 3 of a mesh with 3 vertices"},
       // 6. the command line
       {"--seconds nan", {}, "--seconds nan", 64, "game: --seconds takes a number of seconds 0..86400, not \"nan\""},
       {"--seconds inf", {}, "--seconds inf", 64, "game: --seconds takes"},

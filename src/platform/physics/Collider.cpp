@@ -13,6 +13,7 @@
 #include "platform/physics/Physics.h"
 #include "platform/physics/PhysicsInternal.h"
 #include "platform/physics/RigidBody.h"
+#include "platform/scene/MeshChecks.h"
 #include "platform/scene/Reflection.h"
 #include "platform/scene/Runtime.h"
 #include "platform/scene/WorldLimits.h"
@@ -47,7 +48,10 @@ ENG_COMPONENT(CapsuleCollider) {
 ENG_COMPONENT(MeshCollider) {
   colliderFields(t);
   t.field("vertices", &MeshCollider::vertices, "local space [m]").range(-kMaxWorldExtent, kMaxWorldExtent)
-      .field("indices", &MeshCollider::indices, "three per triangle into vertices").range(0, kMaxListLength - 1);
+      .field("indices", &MeshCollider::indices, "three per triangle into vertices").range(0, kMaxListLength - 1)
+      .check([](const MeshCollider& m, FieldChecks& out) {
+        checkTriangleList(m.indices, m.vertices.size(), "indices", false, out);
+      });
 }
 
 // ---- lifecycle --------------------------------------------------------------

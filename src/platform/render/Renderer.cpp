@@ -1,6 +1,7 @@
 #include "platform/render/Renderer.h"
 
 #include "platform/core/Log.h"
+#include "platform/scene/MeshChecks.h"
 #include "platform/scene/Reflection.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/WorldLimits.h"
@@ -19,7 +20,10 @@ ENG_COMPONENT(Renderer) {
       .field("mainTextureScale", &Renderer::mainTextureScale, "texture repeats per metre (x, y; z unused)")
       .field("visible", &Renderer::visible, "shown")
       .field("shadowCasting", &Renderer::shadowCasting, "off, on or shadowsOnly")
-      .field("receiveShadows", &Renderer::receiveShadows);
+      .field("receiveShadows", &Renderer::receiveShadows)
+      .check([](const Renderer& r, FieldChecks& out) {
+        if (r.mesh == MeshKind::Triangles) checkTriangleList(r.triangles, r.vertices.size(), "triangles", true, out);
+      });
 }
 
 void Renderer::awake() {

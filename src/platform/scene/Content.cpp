@@ -6,8 +6,8 @@
 // The one validation pass is SceneParser: JSON nesting (before the JSON
 // library sees the text), object nesting, prefab chains, object counts,
 // every field value against its kind and declared limits (FieldLimits in
-// Reflection.h), and the world extent of every object once prefabs are
-// placed. Content::open checks the scene list the same way.
+// Reflection.h), and, once prefabs are placed, the world extent of every
+// object and each component's own check of its fields together. Content::open checks the scene list the same way.
 #include "platform/scene/Content.h"
 
 #include <cfloat>
@@ -148,6 +148,8 @@ class SceneParser {
     if (errors_.size() == startErrors_)
       for (size_t i = 0; i < out.roots.size(); ++i)
         if (!checkWorld(out.roots[i], "/objects/" + std::to_string(i), 0, 1, 1)) break;
+    if (errors_.size() == startErrors_)
+      for (size_t i = 0; i < out.roots.size(); ++i) checkComponents(out.roots[i], "/objects/" + std::to_string(i));
     return errors_.size() == startErrors_;
   }
 
@@ -156,6 +158,7 @@ class SceneParser {
     collectIds(doc, "");
     parseObject(doc, "", out, 1);
     if (errors_.size() == startErrors_) checkWorld(out, "", 0, 1, 1);
+    if (errors_.size() == startErrors_) checkComponents(out, "");
     return errors_.size() == startErrors_;
   }
 
@@ -186,6 +189,34 @@ class SceneParser {
     for (size_t i = 0; i < d.children.size(); ++i)
       if (!checkWorld(d.children[i], path + "/children/" + std::to_string(i), here, scale, depth + 1)) return false;
     return true;
+  }
+
+  // References and events point at description ids until the scene is
+  // built; a check sees them unset.
+  static bool holdsReferences(const Value& v) {
+    if (v.kind == ValueKind::Object || v.kind == ValueKind::Component || v.kind == ValueKind::Event) return true;
+    for (auto& e : v.list)
+      if (holdsReferences(e)) return true;
+    return false;
+  }
+
+  // Each component's own check of its fields together (TypeBuilder::check),
+  // on the objects as placed: prefab overrides are in. Runs after
+  // checkWorld, so the nesting is known to be bounded.
+  void checkComponents(const ObjectDesc& d, const std::string& path) {
+    for (size_t k = 0; k < d.components.size(); ++k) {
+      const ComponentDesc& cd = d.components[k];
+      if (!cd.type->check || !cd.type->create) continue;
+      std::unique_ptr<SceneComponent> c = cd.type->create();
+      for (auto& [f, v] : cd.fields)
+        if (!holdsReferences(v)) f->set(*c, v);
+      FieldChecks checks;
+      cd.type->check(*c, checks);
+      for (auto& p : checks.problems())
+        error(path + "/components/" + std::to_string(k) + "/fields/" + p.field, p.message);
+    }
+    for (size_t i = 0; i < d.children.size(); ++i)
+      checkComponents(d.children[i], path + "/children/" + std::to_string(i));
   }
 
   void error(const std::string& path, std::string msg) { errors_.push_back({file_, path, std::move(msg)}); }

@@ -25,6 +25,13 @@
 // Without a declaration a number must still be finite and fit its C++ type
 // (an int field takes no 2^32, a float field no 1e308), a name-spelled enum
 // one of its names, and a list at most kMaxListLength elements.
+//
+// What no single field can say (a triangle list whose indices exceed its
+// vertices) a component checks itself, also before anything is built:
+//
+//     t.check([](const Renderer& r, FieldChecks& out) {
+//       if (...) out.error("triangles/4", "vertex 9 of a mesh with 4 vertices");
+//     });
 #include <climits>
 #include <cmath>
 #include <functional>
@@ -440,6 +447,22 @@ struct RoutineInfo {
   std::function<Routine(SceneComponent&)> create;
 };
 
+// What a component's own check (TypeBuilder::check) finds: problems that
+// span several of its fields, each placed at the field (or "field/index")
+// a designer should change. Any problem refuses the file.
+class FieldChecks {
+ public:
+  struct Problem {
+    std::string field;
+    std::string message;
+  };
+  void error(std::string field, std::string message) { problems_.push_back({std::move(field), std::move(message)}); }
+  const std::vector<Problem>& problems() const { return problems_; }
+
+ private:
+  std::vector<Problem> problems_;
+};
+
 enum HookBits : uint32_t { kHookUpdate = 1, kHookFixedUpdate = 2, kHookLateUpdate = 4 };
 
 struct TypeInfo {
@@ -452,6 +475,8 @@ struct TypeInfo {
   int executionOrder = 0;
   uint32_t hooks = 0;
   bool registered = false;  // false for types only ever added from code
+  // The component's check of its fields together; may be empty.
+  std::function<void(const SceneComponent&, FieldChecks&)> check;
 
   const FieldInfo* field(std::string_view n) const;
   const OperationInfo* operation(std::string_view n, int arity) const;
@@ -534,6 +559,15 @@ class TypeBuilder {
   // A list of at most n elements.
   TypeBuilder& maxCount(size_t n) { return declare([&](FieldLimits& l) { l.maxCount = n; }); }
 
+  // Checks the fields together when a file is loaded, before anything is
+  // built: on a fresh component holding the file's values (prefab overrides
+  // applied), whose references and events are still unset.
+  template <class F>
+  TypeBuilder& check(F fn) {
+    info_.check = [fn](const SceneComponent& c, FieldChecks& out) { fn(static_cast<const T&>(c), out); };
+    return *this;
+  }
+
   template <class R, class C>
     requires std::is_base_of_v<C, T>
   TypeBuilder& op(std::string name, R (C::*fn)()) {
@@ -584,6 +618,7 @@ class TypeBuilder {
     info_.operations.insert(info_.operations.begin(), b.operations.begin(), b.operations.end());
     info_.routines.insert(info_.routines.begin(), b.routines.begin(), b.routines.end());
     if (info_.executionOrder == 0) info_.executionOrder = b.executionOrder;
+    if (!info_.check) info_.check = b.check;
     return *this;
   }
 

@@ -100,6 +100,9 @@ struct BrokenCase {
 };
 
 TEST_F(Scenes, BrokenFilesAreRefusedWholeWithEveryError) {
+  std::vector<ContentError> prefabErrors;
+  ASSERT_TRUE(content().addPrefab("limited", R"({"name": "L", "components": [{"type": "Limited", "fields": {
+      "count": 5, "steps": [1, 3]}}]})", prefabErrors));
   std::vector<BrokenCase> cases = {
       {"broken JSON", R"({"objects": [ {"name": "A" )", {}},
       {"unknown component", R"({"objects": [{"components": [{"type": "Nope"}]}]})",
@@ -152,6 +155,15 @@ TEST_F(Scenes, BrokenFilesAreRefusedWholeWithEveryError) {
        {"bad.json: /objects/0/components/0/fields/count: expected an integer 0..100, got 18446744073709551615"}},
       {"nested too deep", std::string(300, '[') + std::string(300, ']'),
        {"bad.json: /: nested deeper than 256 levels"}},
+      // A component's own check of its fields together, also after a
+      // prefab override.
+      {"fields that do not fit together",
+       R"({"objects": [{"components": [{"type": "Limited", "fields": {"count": 2, "steps": [1, 3, 4]}}]}]})",
+       {"bad.json: /objects/0/components/0/fields/steps/1: step 3 exceeds count 2",
+        "bad.json: /objects/0/components/0/fields/steps/2: step 4 exceeds count 2"}},
+      {"an override that breaks them",
+       R"({"objects": [{"prefab": "limited", "overrides": [{"component": "Limited", "fields": {"count": 2}}]}]})",
+       {"bad.json: /objects/0/components/0/fields/steps/1: step 3 exceeds count 2"}},
   };
   for (auto& c : cases) {
     SceneObject* keep = create("keep");

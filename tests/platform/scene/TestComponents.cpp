@@ -32,7 +32,13 @@ ENG_COMPONENT(Limited) {
       .field("extent", &Limited::extent).range(0, 1000)
       .field("mode", &Limited::mode).oneOf({"walk", "run"})
       .field("steps", &Limited::steps).range(0, 100).maxCount(4)
-      .field("span", &Limited::span);
+      .field("span", &Limited::span)
+      .check([](const Limited& l, FieldChecks& out) {
+        for (size_t i = 0; i < l.steps.size(); ++i)
+          if (l.steps[i] > l.count)
+            out.error("steps/" + std::to_string(i),
+                      "step " + std::to_string(l.steps[i]) + " exceeds count " + std::to_string(l.count));
+      });
 }
 
 ENG_COMPONENT(EarlyRecorder) { t.base<Recorder>().executionOrder(-100); }

@@ -72,7 +72,7 @@ class Limited : public SceneComponent {
   unsigned layers = 0;  // its type's range
   Vec3 extent{1, 1, 1}; // range 0..1000 per component
   std::string mode = "walk";  // walk or run
-  std::vector<int> steps;     // at most 4, each 0..100
+  std::vector<int> steps;     // at most 4, each 0..100 and at most count (its own check)
   Span span;
 };
 
