@@ -15,6 +15,7 @@
 #include "platform/scene/Camera.h"
 #include "platform/scene/Reflection.h"
 #include "platform/scene/Runtime.h"
+#include "platform/scene/WorldLimits.h"
 #include "weapons/CamAndWeapAnims.h"
 #include "weapons/WeaponBehavior.h"
 
@@ -23,6 +24,23 @@ namespace game {
 using namespace eng;
 
 // ---- [registration] ----------------------------------------------------------------
+
+namespace {
+// The counts of rounds the first frame clamps (start()): a value the file
+// set outside them is said where it was set, with what it becomes.
+void checkRounds(const WeaponBehavior& w, FieldChecks& out) {
+  if (w.unarmed) return;
+  auto clamped = [&](const char* field, int value, int hi, const char* bound) {
+    if (!out.inFile(field) || (value >= 0 && value <= std::max(0, hi))) return;
+    int c = std::clamp(value, 0, std::max(0, hi));
+    out.warning(field, std::to_string(value) + " is outside 0.." + bound + " (" + std::to_string(hi) +
+                           "); the weapon clamps it to " + std::to_string(c) + " on its first frame");
+  };
+  if (w.meleeSwingDelay == 0) clamped("bulletsLeft", w.bulletsLeft, w.bulletsPerClip, "bulletsPerClip");
+  clamped("ammo", w.ammo, w.maxAmmo, "maxAmmo");
+  clamped("bulletsToReload", w.bulletsToReload, w.bulletsPerClip, "bulletsPerClip");
+}
+}  // namespace
 
 ENG_COMPONENT(WeaponBehavior) {
   t.field("displayName", &WeaponBehavior::displayName, "HUD name (string-table key)")
@@ -40,9 +58,9 @@ ENG_COMPONENT(WeaponBehavior) {
       .field("AimController", &WeaponBehavior::AimController, "model controller while zoomed")
       .field("ammo", &WeaponBehavior::ammo, "reserve rounds")
       .field("bulletsLeft", &WeaponBehavior::bulletsLeft, "in the magazine")
-      .field("bulletsPerClip", &WeaponBehavior::bulletsPerClip)
+      .field("bulletsPerClip", &WeaponBehavior::bulletsPerClip).range(0, 1000000)
       .field("bulletsToReload", &WeaponBehavior::bulletsToReload, "per reload step; = bulletsPerClip: whole magazine")
-      .field("maxAmmo", &WeaponBehavior::maxAmmo)
+      .field("maxAmmo", &WeaponBehavior::maxAmmo).range(0, 1000000000)
       .field("doReload", &WeaponBehavior::doReload)
       .field("nonReloadWeapon", &WeaponBehavior::nonReloadWeapon)
       .field("SharedAmmo", &WeaponBehavior::SharedAmmo)
@@ -57,20 +75,20 @@ ENG_COMPONENT(WeaponBehavior) {
       .field("FireSndBackup", &WeaponBehavior::FireSndBackup)
       .field("SuppressedObject", &WeaponBehavior::SuppressedObject)
       .field("silentShots", &WeaponBehavior::silentShots, "NPCs do not hear its shots")
-      .field("fireRate", &WeaponBehavior::fireRate, "[s] between shots")
+      .field("fireRate", &WeaponBehavior::fireRate, "[s] between shots").range(0, eng::kMaxDuration)
       .field("fireModeSelectable", &WeaponBehavior::fireModeSelectable)
       .field("semiAuto", &WeaponBehavior::semiAuto)
       .field("burstFire", &WeaponBehavior::burstFire)
       .field("burstAndAuto", &WeaponBehavior::burstAndAuto)
-      .field("burstShots", &WeaponBehavior::burstShots)
-      .field("readyTime", &WeaponBehavior::readyTime, "[s]")
+      .field("burstShots", &WeaponBehavior::burstShots).range(0, 10000)
+      .field("readyTime", &WeaponBehavior::readyTime, "[s]").range(0, eng::kMaxDuration)
       .field("offhandThrowReadyMod", &WeaponBehavior::offhandThrowReadyMod)
       .field("fireableUnderwater", &WeaponBehavior::fireableUnderwater)
       .field("PistolSprintAnim", &WeaponBehavior::PistolSprintAnim)
       .field("damage", &WeaponBehavior::damage)
       .field("force", &WeaponBehavior::force, "push on physics objects hit")
-      .field("range", &WeaponBehavior::range, "[m]")
-      .field("projectileCount", &WeaponBehavior::projectileCount, "pellets per shot")
+      .field("range", &WeaponBehavior::range, "[m]").range(0, eng::kMaxWorldSize)
+      .field("projectileCount", &WeaponBehavior::projectileCount, "pellets per shot").range(0, 1000)
       .field("projectilePoolIndex", &WeaponBehavior::projectilePoolIndex, "0 = hitscan")
       .field("projSpawnForward", &WeaponBehavior::projSpawnForward, "[m]")
       .field("projectileForce", &WeaponBehavior::projectileForce)
@@ -78,7 +96,7 @@ ENG_COMPONENT(WeaponBehavior) {
       .field("minimumProjForce", &WeaponBehavior::minimumProjForce)
       .field("projRotUp", &WeaponBehavior::projRotUp)
       .field("projRotSide", &WeaponBehavior::projRotSide)
-      .field("fuseTime", &WeaponBehavior::fuseTime, "[s]")
+      .field("fuseTime", &WeaponBehavior::fuseTime, "[s]").range(0, eng::kMaxDuration)
       .field("bulletMask", &WeaponBehavior::bulletMask, "layers shots and swings hit")
       .field("shotSpread", &WeaponBehavior::shotSpread, "tan of the spread half-angle")
       .field("useRecoilIncrease", &WeaponBehavior::useRecoilIncrease)
@@ -96,23 +114,23 @@ ENG_COMPONENT(WeaponBehavior) {
       .field("CamPullAnim2speed", &WeaponBehavior::CamPullAnim2speed)
       .field("CamReleaseAnim1speed", &WeaponBehavior::CamReleaseAnim1speed)
       .field("CamReleaseAnim2speed", &WeaponBehavior::CamReleaseAnim2speed)
-      .field("pullTime", &WeaponBehavior::pullTime, "[s]")
-      .field("releaseTime", &WeaponBehavior::releaseTime, "[s]")
-      .field("maxHoldTime", &WeaponBehavior::maxHoldTime, "[s]")
+      .field("pullTime", &WeaponBehavior::pullTime, "[s]").range(0, eng::kMaxDuration)
+      .field("releaseTime", &WeaponBehavior::releaseTime, "[s]").range(0, eng::kMaxDuration)
+      .field("maxHoldTime", &WeaponBehavior::maxHoldTime, "[s]").range(0, eng::kMaxDuration)
       .field("tpWeaponAnimType", &WeaponBehavior::tpWeaponAnimType)
-      .field("reloadTime", &WeaponBehavior::reloadTime, "[s]")
-      .field("reloadLastTime", &WeaponBehavior::reloadLastTime, "[s]")
-      .field("meleeSwingDelay", &WeaponBehavior::meleeSwingDelay, "not 0: a melee weapon [s]")
-      .field("tpMeleeSwingDelay", &WeaponBehavior::tpMeleeSwingDelay, "[s]")
+      .field("reloadTime", &WeaponBehavior::reloadTime, "[s]").range(0, eng::kMaxDuration)
+      .field("reloadLastTime", &WeaponBehavior::reloadLastTime, "[s]").range(0, eng::kMaxDuration)
+      .field("meleeSwingDelay", &WeaponBehavior::meleeSwingDelay, "not 0: a melee weapon [s]").range(0, eng::kMaxDuration)
+      .field("tpMeleeSwingDelay", &WeaponBehavior::tpMeleeSwingDelay, "[s]").range(0, eng::kMaxDuration)
       .field("offhandMeleeAttack", &WeaponBehavior::offhandMeleeAttack)
-      .field("meleeAttackTime", &WeaponBehavior::meleeAttackTime, "[s]")
-      .field("offhandMeleeDelay", &WeaponBehavior::offhandMeleeDelay, "[s]")
-      .field("offhandMeleeRange", &WeaponBehavior::offhandMeleeRange, "[m]")
+      .field("meleeAttackTime", &WeaponBehavior::meleeAttackTime, "[s]").range(0, eng::kMaxDuration)
+      .field("offhandMeleeDelay", &WeaponBehavior::offhandMeleeDelay, "[s]").range(0, eng::kMaxDuration)
+      .field("offhandMeleeRange", &WeaponBehavior::offhandMeleeRange, "[m]").range(0, eng::kMaxWorldSize)
       .field("offhandMeleeDamage", &WeaponBehavior::offhandMeleeDamage)
       .field("allowDownwardMelee", &WeaponBehavior::allowDownwardMelee)
       .field("meleeIfNoAmmo", &WeaponBehavior::meleeIfNoAmmo)
       .field("zoomIsBlock", &WeaponBehavior::zoomIsBlock, "zoom raises a block")
-      .field("blockDefenseAmt", &WeaponBehavior::blockDefenseAmt, "share of a blocked hit ignored [0..1]")
+      .field("blockDefenseAmt", &WeaponBehavior::blockDefenseAmt, "share of a blocked hit ignored [0..1]").range(0, 1)
       .field("blockCoverage", &WeaponBehavior::blockCoverage, "dot to the attacker must exceed this")
       .field("onlyBlockMelee", &WeaponBehavior::onlyBlockMelee)
       .field("hitCancelsBlock", &WeaponBehavior::hitCancelsBlock)
@@ -157,8 +175,8 @@ ENG_COMPONENT(WeaponBehavior) {
       .field("swayAmountZoomed", &WeaponBehavior::swayAmountZoomed)
       .field("idleSwayAmt", &WeaponBehavior::idleSwayAmt)
       .field("canZoom", &WeaponBehavior::canZoom)
-      .field("zoomFOV", &WeaponBehavior::zoomFOV, "[deg]")
-      .field("zoomFOVTp", &WeaponBehavior::zoomFOVTp, "[deg]; 0 keeps zoomFOV")
+      .field("zoomFOV", &WeaponBehavior::zoomFOV, "[deg]").range(1, 179)
+      .field("zoomFOVTp", &WeaponBehavior::zoomFOVTp, "[deg]; 0 keeps zoomFOV").range(0, 179)
       .field("zoomSensitivity", &WeaponBehavior::zoomSensitivity)
       .field("fpZoomForTp", &WeaponBehavior::fpZoomForTp)
       .field("showAimingCrosshair", &WeaponBehavior::showAimingCrosshair)
@@ -175,7 +193,8 @@ ENG_COMPONENT(WeaponBehavior) {
       .op("CheckForReload", &WeaponBehavior::CheckForReload)
       .op("UpdateSuppressedState", &WeaponBehavior::UpdateSuppressedState)
       .op("ChangeGunsState", &WeaponBehavior::ChangeGunsState)
-      .op("CallPickUpAnim", &WeaponBehavior::CallPickUpAnim);
+      .op("CallPickUpAnim", &WeaponBehavior::CallPickUpAnim)
+      .check(checkRounds);
 }
 
 // ---- [set-up] ------------------------------------------------------------------------

@@ -55,6 +55,27 @@ TEST(WeaponSetUp, FirstFrameClampsTheConfiguredAmmunition) {
   }
 }
 
+// The same clamps, said when the file is loaded, at the field the file set:
+// a default that is clamped (50 per reload of a 30-round magazine) is the
+// weapon's design and is not warned about.
+TEST(WeaponSetUp, RoundsAFileSetsBeyondTheirBoundsAreWarnedWhereTheyAreSet) {
+  WeaponWorld w;
+  std::vector<ContentError> errors;
+  auto scene = w.content().parseScene(R"({"objects": [
+      {"name": "Gun", "components": [{"type": "WeaponBehavior", "fields": {"bulletsLeft": 45, "ammo": -5}}]},
+      {"name": "Knife", "components": [{"type": "WeaponBehavior", "fields": {"bulletsLeft": 45, "meleeSwingDelay": 0.3}}]}]})",
+                                      "guns.json", errors);
+  ASSERT_TRUE(scene) << (errors.empty() ? "" : errors[0].text());
+  std::vector<std::string> warned;
+  for (auto& l : w.log().lines())
+    if (l.level == LogLevel::Warning && l.text.starts_with("guns.json: ")) warned.push_back(l.text);
+  EXPECT_EQ(warned, (std::vector<std::string>{
+                        "guns.json: /objects/0/components/0/fields/bulletsLeft: 45 is outside 0..bulletsPerClip (30); "
+                        "the weapon clamps it to 30 on its first frame",
+                        "guns.json: /objects/0/components/0/fields/ammo: -5 is outside 0..maxAmmo (999); the weapon "
+                        "clamps it to 0 on its first frame"}));
+}
+
 // One second of held fire at 60 frames a second with 0.1 s between shots.
 TEST(WeaponFireModes, OneSecondOfHeldFirePerMode) {
   struct Case {

@@ -208,12 +208,16 @@ class SceneParser {
       const ComponentDesc& cd = d.components[k];
       if (!cd.type->check || !cd.type->create) continue;
       std::unique_ptr<SceneComponent> c = cd.type->create();
-      for (auto& [f, v] : cd.fields)
+      std::vector<std::string> set;
+      for (auto& [f, v] : cd.fields) {
+        set.push_back(f->name);
         if (!holdsReferences(v)) f->set(*c, v);
-      FieldChecks checks;
+      }
+      FieldChecks checks(std::move(set));
       cd.type->check(*c, checks);
-      for (auto& p : checks.problems())
-        error(path + "/components/" + std::to_string(k) + "/fields/" + p.field, p.message);
+      std::string at = path + "/components/" + std::to_string(k) + "/fields/";
+      for (auto& p : checks.problems()) error(at + p.field, p.message);
+      for (auto& w : checks.warnings()) log::warning("{}: {}{}: {}", file_, at, w.field, w.message);
     }
     for (size_t i = 0; i < d.children.size(); ++i)
       checkComponents(d.children[i], path + "/children/" + std::to_string(i));

@@ -449,18 +449,30 @@ struct RoutineInfo {
 
 // What a component's own check (TypeBuilder::check) finds: problems that
 // span several of its fields, each placed at the field (or "field/index")
-// a designer should change. Any problem refuses the file.
+// a designer should change. Any error refuses the file; a warning is logged
+// with the file and path (a value the component will clamp itself).
 class FieldChecks {
  public:
   struct Problem {
     std::string field;
     std::string message;
   };
+  explicit FieldChecks(std::vector<std::string> setInFile = {}) : setInFile_(std::move(setInFile)) {}
   void error(std::string field, std::string message) { problems_.push_back({std::move(field), std::move(message)}); }
+  void warning(std::string field, std::string message) { warnings_.push_back({std::move(field), std::move(message)}); }
+  // Whether the file gave the field a value (a default is the component's
+  // own business, not the designer's).
+  bool inFile(std::string_view field) const {
+    for (auto& f : setInFile_)
+      if (f == field) return true;
+    return false;
+  }
   const std::vector<Problem>& problems() const { return problems_; }
+  const std::vector<Problem>& warnings() const { return warnings_; }
 
  private:
-  std::vector<Problem> problems_;
+  std::vector<std::string> setInFile_;
+  std::vector<Problem> problems_, warnings_;
 };
 
 enum HookBits : uint32_t { kHookUpdate = 1, kHookFixedUpdate = 2, kHookLateUpdate = 4 };
