@@ -7,7 +7,8 @@
 // library sees the text), object nesting, prefab chains, object counts,
 // every field value against its kind and declared limits (FieldLimits in
 // Reflection.h), and, once prefabs are placed, the world extent of every
-// object and each component's own check of its fields together. Content::open checks the scene list the same way.
+// object and each component's own check of its fields together.
+// Content::open checks the scene list the same way.
 #include "platform/scene/Content.h"
 
 #include <cfloat>

@@ -63,20 +63,24 @@ TEST_F(Render, MaterialsComeFromTheRenderersFieldsAndAnEmptyShaderMeansNone) {
   EXPECT_EQ(ghost->material(), nullptr);
 }
 
-TEST_F(Render, NamedFieldValuesAreCheckedAndBadTrianglesAreLogged) {
+TEST_F(Render, NamedFieldValuesAreCheckedAndBadTrianglesAreRefused) {
   EXPECT_FALSE(loadJson(R"({"objects": [{"name": "X", "components": [{"type": "Light", "fields": {"type": "laser"}}]}]})"))
       << "an unknown name refuses the file";
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0].text(),
             "test.scene.json: /objects/0/components/0/fields/type: expected one of directional, point, spot, got \"laser\"");
   EXPECT_EQ(rt().find("X"), nullptr) << "and nothing of it was built";
-  log().clear();
+  // A triangle list beyond its vertices is refused with the index at fault.
+  EXPECT_FALSE(loadJson(R"({"objects": [{"name": "Ramp", "components": [{"type": "Renderer", "fields": {
+       "mesh": "triangles", "vertices": [[0, 0, 0], [1, 0, 0], [0, 1, 0]], "triangles": [0, 1, 3]}}]}]})"));
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].text(),
+            "test.scene.json: /objects/0/components/0/fields/triangles/2: vertex 3 of a mesh with 3 vertices");
+  EXPECT_EQ(rt().find("Ramp"), nullptr);
   ASSERT_TRUE(loadJson(R"({"objects": [
     {"name": "Lamp", "components": [{"type": "Light", "fields": {
        "type": "spot", "color": [1, 0.5, 0], "intensity": 2, "range": 12, "spotAngle": 45,
-       "renderMode": "forcePixel", "shadows": "soft"}}]},
-    {"name": "Ramp", "components": [{"type": "Renderer", "fields": {
-       "mesh": "triangles", "vertices": [[0, 0, 0], [1, 0, 0], [0, 1, 0]], "triangles": [0, 1, 3]}}]}
+       "renderMode": "forcePixel", "shadows": "soft"}}]}
   ]})"));
   Light* l = rt().find("Lamp")->getComponent<Light>();
   EXPECT_EQ(l->type, LightType::Spot);
@@ -86,13 +90,12 @@ TEST_F(Render, NamedFieldValuesAreCheckedAndBadTrianglesAreLogged) {
   EXPECT_TRUE(l->isLit());
   l->setEnabled(false);
   EXPECT_FALSE(l->isLit());
-  Renderer* ramp = rt().find("Ramp")->getComponent<Renderer>();
+  // Set from code, the same mesh is not drawn.
+  Renderer* ramp = create("Ramp")->addComponent<Renderer>();
+  ramp->mesh = MeshKind::Triangles;
+  ramp->vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  ramp->triangles = {0, 1, 3};
   EXPECT_FALSE(ramp->meshValid());
-  EXPECT_TRUE(
-      log().contains("Renderer on \"Ramp\": the triangle mesh has 3 indices for 3 vertices (need whole "
-                     "triangles of indices below the vertex count); it is not drawn",
-                     LogLevel::Error))
-      << log().dump();
 }
 
 // ---- eyelid blink ---------------------------------------------------------------
