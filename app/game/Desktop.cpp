@@ -407,7 +407,6 @@ int runDesktop(eng::Runtime& rt, const Options& options) {
     ui.draw(rt, imgui.text(), w, h);
     hud.draw(rt, imgui.text(), w, h, focusPause.paused());
     adScreen.draw(rt, imgui.text(), w, h);
-    if (hud.exitRequested()) running = false;
     if (eng::Application::of(rt).quitRequested) running = false;  // a Quit button of the game
     overlay.draw(rt, renderer->stats(), sceneStats.lights, renderer->driverInfo());
     imgui.render();

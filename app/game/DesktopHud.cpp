@@ -13,6 +13,7 @@
 #include "platform/scene/Camera.h"
 #include "platform/scene/Runtime.h"
 #include "platform/scene/SceneObject.h"
+#include "platform/ui/imgui/GuiPainterImGui.h"
 #include "platform/ui/imgui/TextPainter.h"
 #include "player/LevelLoadFade.h"
 #include "player/MainMenu.h"
@@ -45,6 +46,9 @@ eng::imgui::TextPaint paint(float px, ImU32 color, eng::TextAlignment align, boo
   return p;
 }
 }  // namespace
+
+DesktopHud::DesktopHud() = default;
+DesktopHud::~DesktopHud() = default;
 
 void DesktopHud::drawPlayer(eng::Runtime& rt, eng::imgui::TextPainter& text, int width, int height) {
   ImDrawList& dl = *ImGui::GetBackgroundDrawList();
@@ -185,69 +189,32 @@ void DesktopHud::draw(eng::Runtime& rt, eng::imgui::TextPainter& text, int width
 }
 
 void DesktopHud::pauseMenu(eng::Runtime& rt, eng::imgui::TextPainter& text, int width, int height) {
+  if (!painter_ || &painter_->text() != &text) painter_ = std::make_unique<eng::imgui::GuiPainterImGui>(text);
   game::MainMenu* menu = nullptr;
   for (auto* m : rt.findObjectsOfType<game::MainMenu>())
     if (m->isActiveAndEnabled() && !m->useCustomMainMenu) menu = m;
-  if (!menu) {
-    if (settings_) settings_->close();  // the menu closed under it (a level load)
-    return;
-  }
-  if (settings_ && settings_->isOpen()) {
+  if (!menu && settings_) settings_->close();  // the menu closed under it (a level load)
+  if (menu && settings_ && settings_->isOpen()) {
     settings_->draw(rt, text, width, height);
     return;
   }
-  float unit = float(height) / 720.0f;
-  float px = 26 * unit, gap = 10 * unit, bh = 46 * unit;
-  std::string title = tr(rt, "UI", "pause.title");
-  struct Item {
-    const char* id;
-    std::string label;
+  // The menu draws itself in the GUI pass; the desktop adds its Settings
+  // button in the free row under Exit, in the same window so that keys and
+  // pads reach it too.
+  auto settingsButton = [&] {
+    if (!menu || !settings_) return;
+    float h = menu->buttonHeightAmt, s = menu->buttonSpacing;
+    ImVec2 p0(menu->buttonH, menu->buttonV + 4 * (h + s));
+    ImVec2 size(2 * menu->buttonWidthAmt, h);
+    ImGui::SetCursorScreenPos(p0);
+    bool pressed = ImGui::Button("##settings", size);
+    auto label = paint(float(std::max(1, menu->buttonFontSizeAmt)), IM_COL32(240, 240, 240, 255),
+                       eng::TextAlignment::MiddleCenter, false);
+    text.draw(*ImGui::GetWindowDrawList(), tr(rt, "UI", "pause.settings"), p0, ImVec2(p0.x + size.x, p0.y + size.y),
+              label);
+    if (pressed) settings_->open();
   };
-  Item items[] = {{"##resume", tr(rt, "UI", "pause.resume")},
-                  {"##settings", tr(rt, "UI", "pause.settings")},
-                  {"##restart", tr(rt, "UI", "pause.restart")},
-                  {"##menu", tr(rt, "UI", "pause.menu")},
-                  {"##exit", tr(rt, "UI", "pause.exit")}};
-  // Buttons as wide as the longest label in the language shown, never
-  // narrower than the English layout.
-  auto label = paint(px, IM_COL32(240, 240, 240, 255), eng::TextAlignment::MiddleCenter, false);
-  auto heading = paint(px * 1.25f, IM_COL32(255, 255, 255, 255), eng::TextAlignment::MiddleCenter, false);
-  float bw = 300 * unit;
-  for (const Item& i : items) bw = std::max(bw, text.measure(i.label, label).x + 4 * gap);
-  ImVec2 titleSize = text.measure(title, heading);
-  bw = std::max(bw, titleSize.x);
-
-  ImGui::SetNextWindowPos(ImVec2(float(width) * 0.5f, float(height) * 0.42f), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
-  ImGui::SetNextWindowBgAlpha(0.8f);
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(gap * 2, gap * 2));
-  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(gap, gap));
-  ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
-                           ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoMove;
-  if (ImGui::Begin("Paused##menu", nullptr, flags)) {
-    ImDrawList& dl = *ImGui::GetWindowDrawList();
-    // ImGui keeps the ids, focus and navigation; the labels are shaped and
-    // drawn by the text painter over the widgets ImGui lays out.
-    ImGui::Dummy(ImVec2(bw, std::max(titleSize.y, bh)));
-    text.draw(dl, title, ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), heading);
-    if (ImGui::IsWindowAppearing()) ImGui::SetKeyboardFocusHere();  // pads and arrows start on Resume
-    for (size_t i = 0; i < std::size(items); ++i) {
-      if (items[i].id == std::string("##settings") && !settings_) continue;
-      bool pressed = ImGui::Button(items[i].id, ImVec2(bw, bh));
-      text.draw(dl, items[i].label, ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), label);
-      if (!pressed) continue;
-      std::string id = items[i].id;
-      if (id == "##resume") menu->ResumeCustomMenu();
-      if (id == "##settings") settings_->open();
-      if (id == "##restart") {
-        menu->RestartCustomMenu();
-        menu->setEnabled(false);
-      }
-      if (id == "##menu") menu->GoToMenu();
-      if (id == "##exit") exit_ = true;
-    }
-  }
-  ImGui::End();
-  ImGui::PopStyleVar(2);
+  painter_->pass(rt, width, height, settingsButton);
 }
 
 }  // namespace app

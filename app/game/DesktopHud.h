@@ -4,14 +4,16 @@
 // marker, health (unless a UI text of the canvas mirrors it), help text,
 // drawn under the scene's canvases (a loading or game-over screen covers
 // them); the camera's eyelid blink and the level fade (LevelLoadFade) over
-// the canvases; the pause menu's drawn
-// form while it is open without a panel of its own (Resume, Restart, Menu,
-// Settings, Exit, calling the menu's operations; Settings opens the
-// settings screen); and the notice while the window is in the background.
+// the canvases; the runtime's GUI pass (the pause menu draws itself there)
+// with a Settings button of the desktop's own under the menu, which opens
+// the settings screen; and the notice while the window is in the background.
+#include <memory>
+
 namespace eng {
 class Runtime;
 namespace imgui {
 class TextPainter;
+class GuiPainterImGui;
 }
 }  // namespace eng
 
@@ -25,15 +27,15 @@ class DesktopHud {
   void drawPlayer(eng::Runtime& rt, eng::imgui::TextPainter& text, int width, int height);
   // After them: blink, fade, pause menu, the background notice.
   void draw(eng::Runtime& rt, eng::imgui::TextPainter& text, int width, int height, bool windowPaused);
-  // The pause menu's Exit was chosen.
-  bool exitRequested() const { return exit_; }
+  DesktopHud();
+  ~DesktopHud();
   // Its Settings button opens this screen (drawn instead of the menu while open).
   void setSettingsScreen(DesktopSettings* s) { settings_ = s; }
 
  private:
   DesktopSettings* settings_ = nullptr;
   void pauseMenu(eng::Runtime& rt, eng::imgui::TextPainter& text, int width, int height);
-  bool exit_ = false;
+  std::unique_ptr<eng::imgui::GuiPainterImGui> painter_;
 };
 
 }  // namespace app
