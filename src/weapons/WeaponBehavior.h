@@ -170,6 +170,27 @@ class WeaponBehavior : public eng::SceneComponent {
   bool tpUseShotgunAnims = false;
   bool useLight = false, lightOn = false;
 
+  // ---- the player body's arms in third person (read by PlayerCharacter) -------------------------
+  float tp10Variant = 0;          // firing animation variant for animation type 10
+  bool tpOffhandMeleeIsBash = false;  // the off-hand attack is a bash (shorter arms window)
+  float tpSwingTimeL = 0.14f, tpSwingTimeR = 0.25f;  // share of fireUpTime the arms stay up after a swing
+  float tpReloadTime = 1;         // reload pose for animation types above 7 [s]
+  float fireUpTime = 2;           // the aiming pose lasts this long after a shot [s]
+  float fireShotTime = 0.4f;      // the arms' "just fired" state lasts this long [s]
+  bool UseLookAng = false;        // brings its own spine and chest bend
+  eng::Vec3 mLookAng, mLookAng2;  // spine and chest bend per degree of view pitch [deg/deg]
+  bool UseSpineBones = true;      // aim by bending spine and chest, not by the aim solver
+  eng::Ref<eng::SceneObject> weaponAimTransform, TargetAimIk, PoleTarget;  // aim solver's transforms
+  float aimWeight = 1;            // aim solver weight at start-up [0..1]
+  eng::Vec3 aimAxis{0, 0, 1}, poleAxis{0, 1, 0};
+  float tolerance = 0;            // [deg]
+  int maxIterations = 4;
+  float clampWeight = 0.7f;       // [0..1]
+  int clampSmoothing = 2;         // [0..2]
+  float spine1Weight = 0.05f, spine2Weight = 0.1f, spine3Weight = 0.4f;  // aim solver's first three bones [0..1]
+  bool UseLeftLimbIK = false;     // the left hand is placed by the body's limb solver
+  eng::Ref<eng::SceneObject> LeftHandNormal, LeftHandAim;  // its targets relaxed and aiming
+
   // ---- pose, bob, sway, zoom and crosshair (framework roles) ----------------------------------
   // model offset when not zoomed and when zoomed [m]
   float unzoomXPosition = -0.02f, unzoomYPosition = 0.0127f, unzoomZPosition = 0;
@@ -254,6 +275,9 @@ class WeaponBehavior : public eng::SceneComponent {
   eng::Ref<WeaponContext> context;  // handed in by the inventory
   eng::Ref<eng::SceneObject> playerObj, weaponObj;
   eng::Ref<eng::AnimParams> PlayerModelAnim, tpPistolAnim, tpShotgunAnim, tpBowAnim;  // assigned by the player body
+  // The third-person model's smoke and tracer origin, muzzle flash and shell
+  // ejection point (assigned by the player body).
+  eng::Ref<eng::SceneObject> thirdPersonSmokePos, TPmuzzleRenderer, shellEjectPositionTP;
   eng::Ref<eng::AnimParams> WeaponObjectAnim, WeaponMeshAnim, CameraAnim;
   eng::Ref<CamAndWeapAnims> CamAndWeapAnimsComponent;
   eng::Ref<eng::AudioSource> firefx, otherfx, autoFireAsource1, autoFireAsource2;

@@ -9,6 +9,7 @@
 #include "platform/scene/SceneObject.h"
 #include "player/FPSPlayer.h"
 #include "player/LevelLoadFade.h"
+#include "platform/scene/AnimParams.h"
 #include "player/PlayerCharacter.h"
 #include "player/SmoothMouseLook.h"
 #include "player/PlayerHud.h"
@@ -135,6 +136,9 @@ TEST_F(PlayerHealth, ReadoutRoundsHalfToEvenAndTakesItsColour) {
 
 TEST_F(PlayerHealth, AFatalHitSendsDieOnceAndLaterHitsKeepZero) {
   auto* body = rig.player->addComponent<PlayerCharacter>();
+  auto* bodyAnim = rig.player->addComponent<AnimParams>();
+  body->UseHitOrPickUpAnim = true;
+  step();
   rig.motor->PlayerCharacterComponent = body;
   rig.fps->hitPoints = 30;
   rig.fps->ApplyDamage(29.5f, nullptr, false);
@@ -143,11 +147,11 @@ TEST_F(PlayerHealth, AFatalHitSendsDieOnceAndLaterHitsKeepZero) {
   EXPECT_EQ(rig.hud->healthColor, Color4(1, 0, 0, 1));
   EXPECT_EQ(rig.fps->deathCount, 1);
   EXPECT_EQ(onDie, 1);
-  EXPECT_EQ(body->hitReactions, 1) << "the body reacts to the fatal hit too";
+  EXPECT_EQ(bodyAnim->triggerCount("Hit"), 1) << "the body reacts to the fatal hit too";
   rig.fps->ApplyDamage(10, nullptr, false);
   EXPECT_FLOAT_EQ(rig.fps->hitPoints, 0);
   EXPECT_EQ(rig.fps->deathCount, 1);
-  EXPECT_EQ(body->hitReactions, 1);
+  EXPECT_EQ(bodyAnim->triggerCount("Hit"), 1);
 
   rig.fps->hitPoints = 0.5f;
   rig.fps->showHpUnderZero = true;
