@@ -13,6 +13,7 @@
 #include "platform/scene/Camera.h"
 #include "platform/scene/Runtime.h"
 #include "platform/scene/SceneObject.h"
+#include "platform/ui/Gui.h"
 #include "platform/ui/imgui/GuiPainterImGui.h"
 #include "platform/ui/imgui/TextPainter.h"
 #include "player/LevelLoadFade.h"
@@ -201,13 +202,27 @@ void DesktopHud::pauseMenu(eng::Runtime& rt, eng::imgui::TextPainter& text, int 
   // The menu draws itself in the GUI pass; the desktop adds its Settings
   // button in the free row under Exit, in the same window so that keys and
   // pads reach it too.
+  // A button of the pass may have loaded another scene at once, taking the
+  // menu with it: it is held by a handle.
+  eng::Ref<game::MainMenu> menuRef = menu;
   auto settingsButton = [&] {
-    if (!menu || !settings_) return;
+    game::MainMenu* menu = menuRef.get();
+    if (!menu || !menu->isActiveAndEnabled() || !settings_) return;
     float h = menu->buttonHeightAmt, s = menu->buttonSpacing;
     ImVec2 p0(menu->buttonH, menu->buttonV + 4 * (h + s));
     ImVec2 size(2 * menu->buttonWidthAmt, h);
     ImGui::SetCursorScreenPos(p0);
+    // The look of the menu's own buttons (the skin's button style).
+    const eng::GuiStyle& style = eng::Gui::of(rt).skin.button;
+    auto shade = [&](float add) {
+      return ImVec4(std::min(1.0f, style.background.r + add), std::min(1.0f, style.background.g + add),
+                    std::min(1.0f, style.background.b + add), style.background.a);
+    };
+    ImGui::PushStyleColor(ImGuiCol_Button, shade(0));
+    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, shade(0.12f));
+    ImGui::PushStyleColor(ImGuiCol_ButtonActive, shade(0.24f));
     bool pressed = ImGui::Button("##settings", size);
+    ImGui::PopStyleColor(3);
     auto label = paint(float(std::max(1, menu->buttonFontSizeAmt)), IM_COL32(240, 240, 240, 255),
                        eng::TextAlignment::MiddleCenter, false);
     text.draw(*ImGui::GetWindowDrawList(), tr(rt, "UI", "pause.settings"), p0, ImVec2(p0.x + size.x, p0.y + size.y),
