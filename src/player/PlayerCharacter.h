@@ -193,6 +193,7 @@ class PlayerCharacter : public eng::SceneComponent {
                      const std::vector<eng::Ref<eng::Renderer>>& meshes, bool on);
 
   std::vector<eng::Ref<eng::SceneObject>> fpHiddenBones_;  // scaled to nothing after every animation pass
+  std::vector<bool> meshesShown_;  // static renderers shown when the first-person mode switched them off
   bool wasReloading_ = false;
   bool wasAlive_ = true;
   bool linked_ = false;

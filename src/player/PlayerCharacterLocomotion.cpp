@@ -122,14 +122,26 @@ void PlayerCharacter::rendererModes() {
       if (auto* p = s.get()) p->shadowCasting = ShadowCasting::On;
     for (auto& r : AllMeshRenderers)
       if (auto* p = r.get()) p->shadowCasting = ShadowCasting::On;
-    if (switchOff) showRenderers(AllSkinnedMeshes, AllMeshRenderers, true);
+    // Only what the first-person mode switched off comes back: a muzzle
+    // flash the weapon keeps hidden stays hidden.
+    if (switchOff) {
+      for (auto& s : AllSkinnedMeshes)
+        if (auto* p = s.get()) p->visible = true;
+      for (size_t i = 0; i < AllMeshRenderers.size() && i < meshesShown_.size(); ++i)
+        if (auto* p = AllMeshRenderers[i].get(); p && meshesShown_[i]) p->visible = true;
+    }
     tpModeState = false;
   } else if (!tp && !tpModeState) {
     for (auto& s : AllSkinnedMeshes)
       if (auto* p = s.get()) p->shadowCasting = ShadowCasting::ShadowsOnly;
     for (auto& r : AllMeshRenderers)
       if (auto* p = r.get()) p->shadowCasting = ShadowCasting::ShadowsOnly;
-    if (switchOff) showRenderers(AllSkinnedMeshes, AllMeshRenderers, false);
+    if (switchOff) {
+      meshesShown_.assign(AllMeshRenderers.size(), false);
+      for (size_t i = 0; i < AllMeshRenderers.size(); ++i)
+        if (auto* p = AllMeshRenderers[i].get()) meshesShown_[i] = p->visible;
+      showRenderers(AllSkinnedMeshes, AllMeshRenderers, false);
+    }
     tpModeState = true;
   }
 }
