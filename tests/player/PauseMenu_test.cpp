@@ -3,8 +3,12 @@
 // of the stored game type, Menu and Exit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <string>
+
+#include <unistd.h>
 
 #include "PlayerRig.h"
 #include "SceneFixture.h"
@@ -24,14 +28,19 @@ using namespace eng;
 
 class PauseMenu : public ::testing::Test, public eng::test::SceneFixture {
  protected:
+  void TearDown() override { std::filesystem::remove_all(dir_); }
   void SetUp() override {
     // A scene list of two empty scenes; the title scene is the second.
-    std::string dir = ::testing::TempDir() + "pause_menu_content";
+    // One folder per test: ctest runs the tests side by side.
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(name.begin(), name.end(), '/', '_');
+    std::string dir = ::testing::TempDir() + "pause_menu_" + name + "_" + std::to_string(::getpid());
     std::filesystem::create_directories(dir + "/scenes");
     std::ofstream(dir + "/scenes.json")
         << R"({"scenes": [{"name": "Level", "file": "scenes/a.json"}, {"name": "Title", "file": "scenes/b.json"}]})";
     std::ofstream(dir + "/scenes/a.json") << R"({"objects": []})";
     std::ofstream(dir + "/scenes/b.json") << R"({"objects": []})";
+    dir_ = dir;
     content_ = Content::open(dir, errors);
     ASSERT_TRUE(content_) << errors[0].text();
     rt().setContent(content_);
@@ -59,6 +68,7 @@ class PauseMenu : public ::testing::Test, public eng::test::SceneFixture {
   PlayerRig rig;
   MainMenu* menu = nullptr;
   int restartOrMenu = 0;
+  std::string dir_;
 };
 
 TEST_F(PauseMenu, ScaledLayoutAt1920x1080) {
