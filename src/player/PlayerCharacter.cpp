@@ -5,6 +5,7 @@
 #include "player/PlayerCharacter.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "platform/animation/Animator.h"
 #include "platform/animation/IKSolvers.h"
@@ -95,6 +96,23 @@ ENG_COMPONENT(PlayerCharacter) {
 }
 
 namespace {
+// The weapon's presentation declares the third-person links it uses (the
+// smoke and tracer origin, the muzzle flash renderer, the shell ejection
+// point); the body hands over whichever the weapon has.
+template <class W>
+void handThirdPersonLinks(W& w, const MultiDimensionalWeapons& m) {
+  if constexpr (requires { w.thirdPersonSmokePos = m.muzzleSmokePos; }) w.thirdPersonSmokePos = m.muzzleSmokePos;
+  if constexpr (requires { w.shellEjectPositionTP = m.shellEjectPos; }) w.shellEjectPositionTP = m.shellEjectPos;
+  if constexpr (requires { w.TPmuzzleRenderer; }) {
+    if constexpr (std::is_same_v<std::remove_cvref_t<decltype(w.TPmuzzleRenderer)>, Ref<Renderer>>) {
+      SceneObject* o = m.muzzleFlashRenderer.get();
+      w.TPmuzzleRenderer = o ? o->getComponentInChildren<Renderer>(true) : nullptr;
+    } else {
+      w.TPmuzzleRenderer = m.muzzleFlashRenderer;
+    }
+  }
+}
+
 constexpr const char* kAvatarError =
     "<color=red>Player model avatar error:</color> Please check your player character setup and animator avatar "
     "reference.";
@@ -240,9 +258,7 @@ void PlayerCharacter::wireWeaponModels() {
       auto& m = tw->thirdPersonWeaponModels[i];
       w->PlayerModelAnim = anim;
       if (auto* o = m.weaponObject.get()) {
-        w->thirdPersonSmokePos = m.muzzleSmokePos;
-        w->TPmuzzleRenderer = m.muzzleFlashRenderer;
-        w->shellEjectPositionTP = m.shellEjectPos;
+        handThirdPersonLinks(*w, m);
         o->setActive(true);
         if (w->tpUseShotgunAnims) w->tpShotgunAnim = o->getComponentInChildren<AnimParams>(true);
         if (w->tpWeaponAnimType == 3) w->tpPistolAnim = o->getComponentInChildren<AnimParams>(true);

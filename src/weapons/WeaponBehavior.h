@@ -275,9 +275,6 @@ class WeaponBehavior : public eng::SceneComponent {
   eng::Ref<WeaponContext> context;  // handed in by the inventory
   eng::Ref<eng::SceneObject> playerObj, weaponObj;
   eng::Ref<eng::AnimParams> PlayerModelAnim, tpPistolAnim, tpShotgunAnim, tpBowAnim;  // assigned by the player body
-  // The third-person model's smoke and tracer origin, muzzle flash and shell
-  // ejection point (assigned by the player body).
-  eng::Ref<eng::SceneObject> thirdPersonSmokePos, TPmuzzleRenderer, shellEjectPositionTP;
   eng::Ref<eng::AnimParams> WeaponObjectAnim, WeaponMeshAnim, CameraAnim;
   eng::Ref<CamAndWeapAnims> CamAndWeapAnimsComponent;
   eng::Ref<eng::AudioSource> firefx, otherfx, autoFireAsource1, autoFireAsource2;
