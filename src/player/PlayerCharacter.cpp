@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <type_traits>
 
-#include "platform/animation/Animator.h"
 #include "platform/animation/IKSolvers.h"
 #include "platform/animation/SkinnedModel.h"
 #include "platform/core/Log.h"
@@ -145,8 +144,7 @@ void PlayerCharacter::start() {
   weaponModels = object().getComponentInChildren<ThirdPersonWeapons>(true);
   if (auto* tw = weaponModels.get()) tw->object().setActive(true);
   anim = object().getComponentInChildren<AnimParams>(true);
-  if (auto* a = anim.get()) a->applyRootMotion = false;
-  for (auto* an : object().getComponentsInChildren<Animator>(true)) an->applyRootMotion = false;
+  if (auto* a = anim.get()) a->applyRootMotion = false;  // the animation stays in place; the motor moves the player
   auto* skinned = object().getComponentInChildren<SkinnedModel>(true);
   if (skinned && skinned->bone("Head")) {
     headBone = skinned->bone("Head");
