@@ -67,6 +67,8 @@ class AI : public eng::SceneComponent,
   // Stops any spawn routine and starts a fresh one: the one way to (re)spawn,
   // so an NPC never runs two set-ups.
   void StartSpawnNPC();
+  // How many times the spawn routine was started (one per spawn, normally).
+  int spawnStarts() const { return spawnRuns_; }
   // Stand still: no speed, agent stopped, idle once no attack is busy.
   void Halt();
 

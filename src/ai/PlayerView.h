@@ -56,6 +56,11 @@ class PlayerViewService {
                              eng::Vec3 normal) = 0;
   virtual void bulletTracer(eng::Vec3 direction, eng::Vec3 origin, float tracerDist, float tracerDistSwim,
                             bool isPlayer) = 0;
+  // Whether impactEffects has effects to show (the player's WeaponEffects).
+  virtual bool hasImpactEffects() = 0;
+  // The player's object pool refills pool `objRegIndex` (hazards that are
+  // pooled projectiles hand their slot back on contact); false without one.
+  virtual bool repairPool(int objRegIndex) = 0;
 
   // The service of a runtime, or null.
   static PlayerViewService* of(eng::Runtime& runtime) { return runtime.service<PlayerViewService>(); }

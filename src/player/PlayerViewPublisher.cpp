@@ -9,6 +9,7 @@
 #include "platform/scene/SceneObject.h"
 #include "player/CameraControl.h"
 #include "player/FPSPlayer.h"
+#include "player/ObjectPool.h"
 #include "player/PlayerMotor.h"
 #include "player/PlayerWeapons.h"
 #include "player/Pickups.h"
@@ -112,6 +113,18 @@ void PlayerViewPublisher::bulletTime(float seconds) {
 void PlayerViewPublisher::impactEffects(Collider* hit, Vec3 point, bool fromNpc, bool isMeleeAttack, Vec3 normal) {
   link();
   if (WeaponEffects* e = effects.get()) e->ImpactEffects(hit, point, fromNpc, isMeleeAttack, normal);
+}
+
+bool PlayerViewPublisher::hasImpactEffects() {
+  link();
+  return effects.get() != nullptr;
+}
+
+bool PlayerViewPublisher::repairPool(int objRegIndex) {
+  ObjectPool* pool = ObjectPool::instance();
+  if (!pool) return false;
+  pool->RepairPool(objRegIndex);
+  return true;
 }
 
 void PlayerViewPublisher::bulletTracer(Vec3 direction, Vec3 origin, float tracerDist, float tracerDistSwim,

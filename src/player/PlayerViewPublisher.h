@@ -37,6 +37,8 @@ class PlayerViewPublisher : public PlayerViewService {
   PlayerView view() override;
   void damage(float damage, eng::SceneObject* attacker, bool isMeleeAttack, eng::Collider* struck) override;
   void damageProp(eng::SceneObject* prop, float damage) override;
+  bool hasImpactEffects() override;
+  bool repairPool(int objRegIndex) override;
   void freeStuckObjects(eng::SceneObject& body) override;
   void pickupSelfDestruct(eng::SceneObject& pickup, float seconds) override;
   void bulletTime(float seconds) override;
