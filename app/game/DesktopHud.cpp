@@ -141,6 +141,19 @@ void DesktopHud::drawPlayer(eng::Runtime& rt, eng::imgui::TextPainter& text, int
                          IM_COL32(120, 180, 255, 220));
       }
     }
+    // The wave mode: the wave at the top, with the NPCs left or the warm-up.
+    if (hud->waveVisible && hud->waveNumber > 0) {
+      auto fill = [](std::string t, const std::string& v) {
+        if (size_t at = t.find("{0}"); at != std::string::npos) t.replace(at, 3, v);
+        return t;
+      };
+      std::string line = fill(tr(rt, "Game", "hud.wave"), std::to_string(hud->waveNumber)) + "   " +
+                         (hud->warmingUp ? fill(tr(rt, "Game", "hud.warmup"),
+                                                std::to_string(int(std::ceil(hud->warmupSeconds))))
+                                         : fill(tr(rt, "Game", "hud.waveLeft"), std::to_string(hud->waveNpcsLeft)));
+      text.draw(dl, line, ImVec2(0, 18 * unit), ImVec2(w, 60 * unit),
+                paint(26 * unit, IM_COL32(255, 214, 150, 240), eng::TextAlignment::UpperCenter));
+    }
     // Where the last hit came from: an arc round the crosshair on that side.
     if (hud->damageAlpha > 0) {
       float r = 120 * unit;

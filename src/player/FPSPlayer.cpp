@@ -19,6 +19,7 @@
 #include "player/LevelLoadFade.h"
 #include "player/MainMenu.h"
 #include "ai/NPCRegistry.h"
+#include "ai/NPCWaveManager.h"
 #include "player/HeldWeaponPublisher.h"
 #include "player/PlayerViewPublisher.h"
 #include "audio/AudioHooks.h"
@@ -155,7 +156,8 @@ void FPSPlayer::start() {
   // The wave mode shows its wave and warm-up readouts; other modes hide them.
   int gameType = 0;
   if (auto* prefs = runtime().service<PrefsStore>()) gameType = prefs->getInt("Game Type", 0);
-  bool waves = gameType == 2;
+  // A level built as a wave fight shows them whatever mode was chosen.
+  bool waves = gameType == 2 || runtime().findObjectOfType<NPCWaveManager>() != nullptr;
   for (auto* o : {waveUiObj.get(), waveUiObjShadow.get(), warmupUiObj.get(), warmupUiObjShadow.get()})
     if (o) o->setActive(waves);
   if (auto* hud = HudComponent.get()) hud->waveVisible = waves;
@@ -528,6 +530,14 @@ void FPSPlayer::RestartMap() {
 void FPSPlayer::updateHud() {
   PlayerHud* hud = HudComponent.get();
   if (!hud) return;
+  if (hud->waveVisible) {
+    if (NPCWaveManager* waves = runtime().findObjectOfType<NPCWaveManager>()) {
+      hud->waveNumber = waves->warmingUp ? waves->waveNumber + 1 : waves->waveNumber;
+      hud->waveNpcsLeft = waves->npcsLeft();
+      hud->warmingUp = waves->warmingUp;
+      hud->warmupSeconds = waves->warmupLeft();
+    }
+  }
   float now = time().time();
   bool markerOn = now - hitTime < hud->hitMarkerDuration && now >= hitTime;
   if (!hitMarkerShown && !markerOn && now >= hitTime + hud->hitMarkerDuration) hitMarkerShown = true;

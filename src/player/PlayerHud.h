@@ -53,6 +53,10 @@ class PlayerHud : public eng::SceneComponent {
 
   // ---- wave mode ------------------------------------------------------
   bool waveVisible = false;
+  int waveNumber = 0;        // the current wave, 1-based; 0 before the first
+  int waveNpcsLeft = 0;      // NPCs of the wave still to kill
+  bool warmingUp = false;    // between waves
+  float warmupSeconds = 0;   // until the next wave [s]
 
   void SetHealth(const std::string& text, eng::Color4 color);
   void FlashPain(eng::Color4 color);

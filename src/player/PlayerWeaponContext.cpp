@@ -85,6 +85,8 @@ WeaponMotorView PlayerWeaponContext::motor() const {
   v.hideWeapon = m->hideWeapon;
   v.lowerGunForClimb = m->lowerGunForClimb;
   v.lowerGunForSwim = m->lowerGunForSwim;
+  v.belowWater = m->holdingBreath;
+  v.climbing = m->climbing;
   v.fallingDistance = m->fallingDistance;
   v.midPos = m->midPos;
   v.standingCamHeight = m->standingCamHeight;

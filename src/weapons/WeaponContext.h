@@ -33,6 +33,7 @@ struct WeaponMotorView {
   bool holdingObject = false, holdingBreath = false;
   bool sprintActive = false, sprintReload = false, cancelSprint = false, forwardSprintOnly = false;
   bool hideWeapon = false, lowerGunForClimb = false, lowerGunForSwim = false;
+  bool belowWater = false, climbing = false;  // the head under water; on a ladder
   float fallingDistance = 0;     // [m]
   float midPos = 1.6f;           // eye height above the feet [m]
   float standingCamHeight = 1.6f;
