@@ -6,6 +6,7 @@
 #include "player/CameraControl.h"
 #include "player/FPSPlayer.h"
 #include "player/PlayerWeapons.h"
+#include "weapons/WeaponBehavior.h"
 
 namespace game {
 
@@ -33,6 +34,18 @@ eng::SceneComponent* HeldWeaponPublisher::findInventory() {
 int HeldWeaponPublisher::heldWeapon(const eng::SceneComponent& inventory) const {
   auto* w = dynamic_cast<const PlayerWeapons*>(&inventory);
   return w ? w->currentWeapon : 0;
+}
+
+eng::SceneComponent* HeldWeaponPublisher::heldWeaponComponent(const eng::SceneComponent& inventory) const {
+  auto* w = dynamic_cast<const PlayerWeapons*>(&inventory);
+  return w ? w->CurrentWeaponBehaviorComponent.get() : nullptr;
+}
+
+eng::SceneComponent* HeldWeaponPublisher::findPlayer() {
+  eng::Camera* cam = eng::Camera::main(runtime_);
+  CameraControl* cc = cam ? cam->object().getComponent<CameraControl>() : nullptr;
+  eng::SceneObject* player = cc ? cc->playerObj.get() : nullptr;
+  return player ? player->getComponent<FPSPlayer>() : nullptr;
 }
 
 }  // namespace game

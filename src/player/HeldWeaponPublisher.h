@@ -15,6 +15,8 @@ class HeldWeaponPublisher : public HeldWeaponService {
 
   eng::SceneComponent* findInventory() override;
   int heldWeapon(const eng::SceneComponent& inventory) const override;
+  eng::SceneComponent* heldWeaponComponent(const eng::SceneComponent& inventory) const override;
+  eng::SceneComponent* findPlayer() override;
 
  private:
   eng::Runtime& runtime_;

@@ -11,6 +11,8 @@
 #include "player/PlayerCharacter.h"
 #include "player/PlayerMotor.h"
 #include "player/PlayerWeapons.h"
+#include "player/SkipButtonService.h"
+#include "weapons/TouchWeaponButtons.h"
 #include "weapons/WeaponBehavior.h"
 
 namespace game {
@@ -79,6 +81,8 @@ void MovePlayerAndCamera::MovePlayer() {
 void MovePlayerAndCamera::switchedView() {
   // A cut never carries slow motion or a pause across.
   time().setTimeScale(1);
+  if (auto* skip = SkipButtonService::of(runtime())) skip->check();
+  if (auto* silencer = SilencerButtonInstance::SilencerButtonInstanceComponent().get()) silencer->ChangeGunsState();
 }
 
 void MovePlayerAndCamera::StartCinematicView() {

@@ -18,7 +18,9 @@
 #include "player/Projectiles.h"
 #include "player/Props.h"
 #include "player/SmoothMouseLook.h"
+#include "player/ThirdPersonWeapons.h"
 #include "player/WeaponEffects.h"
+#include "player/WeaponPivot.h"
 #include "weapons/WeaponBehavior.h"
 
 namespace game {
@@ -315,6 +317,75 @@ void PlayerWeaponContext::showHudCanvas() {
 void PlayerWeaponContext::callPickUp() {
   if (CameraControl* cc = cameraRole())
     if (auto* body = cc->PlayerCharacterComponent.get()) body->CallPickUp();
+}
+
+// ---- presentation -------------------------------------------------------------------------------
+
+WeaponLookView PlayerWeaponContext::look() const {
+  WeaponLookView v;
+  if (Ironsights* r = rig()) {
+    v.swaySide = r->side;
+    v.weapAngleBobAmt = r->weapAngleBobAmt;
+  }
+  if (FPSPlayer* f = fps())
+    if (WeaponPivot* p = f->WeaponPivotComponent.get()) {
+      v.animOffsetTarg = p->animOffsetTarg;
+      v.deadzoneZooming = p->deadzoneZooming;
+    }
+  if (InputControl* in = inputRole()) v.flashlightPress = in->flashlightPress;
+  v.shadeColor = inventory_->shadeColor;
+  v.waterMuzzleFlashColor = inventory_->waterMuzzleFlashColor;
+  return v;
+}
+
+namespace {
+SceneObject* findDescendant(SceneObject* o, std::string_view name) {
+  if (!o) return nullptr;
+  for (SceneObject* c : o->children()) {
+    if (c->name() == name) return c;
+    if (SceneObject* d = findDescendant(c, name)) return d;
+  }
+  return nullptr;
+}
+}  // namespace
+
+// The body's third-person weapon sets name the points; a set that leaves
+// one out falls back to the named child of its weapon model.
+WeaponBodyPoints PlayerWeaponContext::bodyPoints(int weaponNumber) const {
+  WeaponBodyPoints p;
+  CameraControl* cc = cameraRole();
+  p.body = cc ? cc->PlayerCharacterObj.get() : nullptr;
+  if (!p.body) return p;
+  auto* sets = p.body->getComponentInChildren<ThirdPersonWeapons>(true);
+  if (!sets || weaponNumber < 0 || weaponNumber >= int(sets->thirdPersonWeaponModels.size())) return p;
+  const MultiDimensionalWeapons& m = sets->thirdPersonWeaponModels[size_t(weaponNumber)];
+  SceneObject* model = m.weaponObject.get();
+  p.muzzleFlash = m.muzzleFlashRenderer ? m.muzzleFlashRenderer.get() : findDescendant(model, "Muzzle Flash");
+  p.smoke = m.muzzleSmokePos ? m.muzzleSmokePos.get() : findDescendant(model, "Muzzle Smoke");
+  p.shellEject = m.shellEjectPos ? m.shellEjectPos.get() : findDescendant(model, "Shell Eject");
+  return p;
+}
+
+SceneObject* PlayerWeaponContext::sunLight() const { return inventory_->sunLightObj.get(); }
+
+void PlayerWeaponContext::bulletTracers(Vec3 direction, Vec3 position, float tracerDist, float tracerDistSwim) {
+  if (FPSPlayer* f = fps())
+    if (WeaponEffects* e = f->WeaponEffectsComponent.get()) e->BulletTracers(direction, position, tracerDist, tracerDistSwim, true);
+}
+
+bool PlayerWeaponContext::initializeShell(SceneObject& shell, WeaponBehavior& weapon, bool dzAiming) {
+  auto* ej = shell.getComponent<ShellEjection>();
+  if (!ej) return false;
+  ej->playerObj = playerObject();
+  ej->dzAiming = dzAiming;
+  ej->playerBody = playerObject() ? playerObject()->getComponent<RigidBody>() : nullptr;
+  ej->WeaponBehaviorComponent = &weapon;
+  ej->rigidBody = shell.getComponent<RigidBody>();
+  ej->FPSPlayerComponent = fps();
+  ej->weaponObj = &weapon.object();
+  ej->poolIndex = weapon.shellRBPoolIndex;
+  ej->InitializeShell();
+  return true;
 }
 
 }  // namespace game

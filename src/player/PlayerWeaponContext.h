@@ -62,6 +62,12 @@ class PlayerWeaponContext final : public WeaponContext {
   void showHudCanvas() override;
   void callPickUp() override;
 
+  WeaponLookView look() const override;
+  WeaponBodyPoints bodyPoints(int weaponNumber) const override;
+  eng::SceneObject* sunLight() const override;
+  void bulletTracers(eng::Vec3 direction, eng::Vec3 position, float tracerDist, float tracerDistSwim) override;
+  bool initializeShell(eng::SceneObject& shell, WeaponBehavior& weapon, bool dzAiming) override;
+
  private:
   FPSPlayer* fps() const;
   PlayerMotor* motorRole() const;

@@ -12,6 +12,8 @@
 #include "player/FPSPlayer.h"
 #include "player/InputControl.h"
 #include "player/PlayerWeaponContext.h"
+#include "ui/ListButtonInstance.h"
+#include "weapons/TouchWeaponButtons.h"
 #include "weapons/WeaponBehavior.h"
 
 namespace game {
@@ -27,7 +29,6 @@ ENG_COMPONENT(PlayerWeapons) {
       .field("dropDistance", &PlayerWeapons::dropDistance, "[m]")
       .field("grenadeWeapon", &PlayerWeapons::grenadeWeapon, "weaponOrder index of the grenades; 0 = none")
       .field("WeaponsWheel", &PlayerWeapons::WeaponsWheel)
-      .field("wheelIcons", &PlayerWeapons::wheelIcons)
       .field("GrenadeButton", &PlayerWeapons::GrenadeButton)
       .field("grenadeAmmoText", &PlayerWeapons::grenadeAmmoText)
       .field("ButtonSupressed", &PlayerWeapons::ButtonSupressed)
@@ -93,8 +94,9 @@ void PlayerWeapons::start() {
     }
   }
   if (auto* hands = weaponAt(0, false)) hands->haveWeapon = true;
-  if (GrenadeButton && !grenadeAmmoText) grenadeAmmoText = GrenadeButton->getComponentInChildren<Text>(true);
+  linkTouchButtons();
   countWeapons();
+  UpdateWheelIcons();
   if (weaponOrder.empty()) {
     log::warning("{}: PlayerWeapons has no weapons in weaponOrder; the player is unarmed", object().name());
     return;
@@ -226,16 +228,50 @@ void PlayerWeapons::CheckGrenadeButton() {
   if (auto* t = grenadeAmmoText.get(); t && g) t->text = std::to_string(g->ammo);
 }
 
-void PlayerWeapons::WheelIconSelected(int icon) { StartSelect(icon + 15); }
+// The scene's touch buttons, when it has them: the grenade button with its
+// count, and the silencer button each weapon shows or hides.
+void PlayerWeapons::linkTouchButtons() {
+  if (auto* g = GrenadeButtonInstance::GrenadeButtonInstanceComponent().get()) GrenadeButton = g->GrenadeButton;
+  if (GrenadeButton && !grenadeAmmoText) grenadeAmmoText = GrenadeButton->getComponentInChildren<Text>(true);
+  if (auto* s = SilencerButtonInstance::SilencerButtonInstanceComponent().get())
+    if (auto* b = s->Button.get()) ButtonSupressed = &b->object();
+}
+
+void PlayerWeapons::WheelIconSelected(int icon) {
+  if (auto* wheel = WeaponWheel::WeaponWheelComponent().get()) wheel->OnButtonPressed(icon);
+  else StartSelect(icon + 15);
+}
+
+// The wheel holds its choice for 0.1 s; it is acted on once, not on every
+// frame it is held (each would start the selection over).
+void PlayerWeapons::pollWheel() {
+  WeaponWheel* wheel = WeaponWheel::WeaponWheelComponent().get();
+  if (!wheel) return;
+  int i = wheel->GunIndex;
+  if (i < 0) {
+    wheelHandled_ = -1;
+  } else if (i != wheelHandled_) {
+    wheelHandled_ = i;
+    if (i < int(WeaponsWheel.size()) && int(weaponOrder.size()) > i + 15 && currentWeapon != i + 15)
+      if (auto* w = weaponAt(i + 15, false); w && w->haveWeapon) StartSelect(i + 15);
+  }
+  UpdateWheelIcons();
+}
 
 void PlayerWeapons::UpdateWheelIcons() {
-  for (size_t i = 0; i < wheelIcons.size(); ++i)
-    if (auto* b = wheelIcons[i].get()) b->interactable = i < WeaponsWheel.size() && WeaponsWheel[i] && WeaponsWheel[i]->haveWeapon;
+  WeaponWheel* wheel = WeaponWheel::WeaponWheelComponent().get();
+  if (!wheel) return;
+  for (size_t i = 0; i < wheel->weaponIcons.size(); ++i) {
+    Button* b = wheel->weaponIcons[i].get();
+    if (!b) continue;
+    bool have = i < WeaponsWheel.size() && WeaponsWheel[i] && WeaponsWheel[i]->haveWeapon;
+    b->interactable = have;
+    if (SceneObject* icon = b->object().child(0)) icon->setActive(have);
+  }
 }
 
 void PlayerWeapons::CheckListButtons() {
-  // The menu navigation's list of weapon buttons refreshes itself from the
-  // inventory here once it exists in the scene.
+  if (auto* list = ListButtonInstance::ListButtonInstanceComponent().get()) list->CheckListButtonInstance();
 }
 
 void PlayerWeapons::update() {
@@ -251,8 +287,8 @@ void PlayerWeapons::update() {
     }
     offhandGrenade(*in);
   }
+  pollWheel();
   CheckGrenadeButton();
-  UpdateWheelIcons();
 }
 
 }  // namespace game

@@ -48,8 +48,7 @@ class PlayerWeapons : public eng::SceneComponent {
   int totalWeapons = 0;            // carried weapons that count
 
   // ---- touch controls and shading inputs -------------------------------------
-  std::vector<eng::Ref<WeaponBehavior>> WeaponsWheel;  // entry i: the weapon of wheel icon i
-  std::vector<eng::Ref<eng::Button>> wheelIcons;       // icon i; interactable follows haveWeapon
+  std::vector<eng::Ref<WeaponBehavior>> WeaponsWheel;  // entry i: the weapon of wheel icon i (slot i + 15)
   eng::Ref<eng::SceneObject> GrenadeButton, ButtonSupressed;
   eng::Ref<eng::Text> grenadeAmmoText;
   eng::Color4 shadeColor{0.5f, 0.5f, 0.5f, 1};
@@ -74,7 +73,7 @@ class PlayerWeapons : public eng::SceneComponent {
   // Touch wheel: icon i selects slot i + 15; icons follow haveWeapon.
   void WheelIconSelected(int icon);
   void UpdateWheelIcons();
-  // Weapon list navigation (the menu helper hooks in here).
+  // The on-screen buttons that follow the held weapon refresh.
   void CheckListButtons();
 
   // The context every weapon of this inventory sees the player through.
@@ -88,7 +87,10 @@ class PlayerWeapons : public eng::SceneComponent {
  private:
   void handContext(WeaponBehavior* w);
   void offhandGrenade(const InputControl& in);
+  void linkTouchButtons();
+  void pollWheel();
   bool grenadeHeldLast_ = false;
+  int wheelHandled_ = -1;   // the wheel's choice already acted on; -1 none
   int offhandReturn_ = -1;  // the weapon to go back to after an off-hand throw; -1 none
   std::unique_ptr<PlayerWeaponContext> context_;
   void link();

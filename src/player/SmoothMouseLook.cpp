@@ -32,7 +32,9 @@ ENG_COMPONENT(SmoothMouseLook) {
 
 Quat SmoothMouseLook::viewRotation() const {
   // Euler x positive pitches the view down, so the pitch goes in negated.
-  return Quat::euler(-(inputY + recoilY), inputX + recoilX, 0);
+  // The kick rides on the pitch, and the sum keeps to the limits: a string
+  // of shots never tips the view over the top.
+  return Quat::euler(-mathf::clamp(inputY + recoilY, minimumY, maximumY), inputX + recoilX, 0);
 }
 
 void SmoothMouseLook::SetView(float yaw, float pitch) {
@@ -106,6 +108,9 @@ void SmoothMouseLook::update() {
     recoilX = mathf::lerpTowards(recoilX, 0, recoilRecoverySpeed, dt);
     recoilY = mathf::lerpTowards(recoilY, 0, recoilRecoverySpeed, dt);
   }
+  // Recoil past the limit would be eased out unseen, holding the view at
+  // the limit after the shots stop.
+  recoilY = mathf::clamp(recoilY, minimumY - inputY, maximumY - inputY);
   if (auto* p = playerObj.get()) p->setRotation(Quat::euler(0, inputX, 0));
 }
 

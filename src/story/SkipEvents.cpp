@@ -1,5 +1,7 @@
 #include "story/SkipEvents.h"
 
+#include <memory>
+
 #include "platform/scene/Camera.h"
 #include "platform/scene/Reflection.h"
 #include "platform/scene/Runtime.h"
@@ -7,6 +9,7 @@
 #include "platform/ui/EventSystem.h"
 #include "player/CameraControl.h"
 #include "player/FPSPlayer.h"
+#include "player/SkipButtonService.h"
 
 namespace game {
 
@@ -34,7 +37,21 @@ void SkipEvents::Enable() {
   if (Skip == 3) Skip3.invoke();
 }
 
+namespace {
+class SkipButtons final : public SkipButtonService {
+ public:
+  explicit SkipButtons(eng::Runtime& rt) : rt_(rt) {}
+  void check() override {
+    for (SkipButtonInstance* b : rt_.findObjectsOfType<SkipButtonInstance>(true)) b->check();
+  }
+
+ private:
+  eng::Runtime& rt_;
+};
+}  // namespace
+
 void SkipButtonInstance::awake() {
+  if (!SkipButtonService::of(runtime())) runtime().setService<SkipButtonService>(std::make_shared<SkipButtons>(runtime()));
   button_ = object().getComponent<eng::Button>();
   if (auto* b = button_.get()) b->interactable = false;
 }

@@ -17,6 +17,10 @@ class HeldWeaponService {
   virtual eng::SceneComponent* findInventory() = 0;
   // The weapon number the inventory holds (0: empty-handed).
   virtual int heldWeapon(const eng::SceneComponent& inventory) const = 0;
+  // The component of the weapon in hand, or null.
+  virtual eng::SceneComponent* heldWeaponComponent(const eng::SceneComponent&) const { return nullptr; }
+  // The player's own component on the rig's player object, or null.
+  virtual eng::SceneComponent* findPlayer() { return nullptr; }
 
   static HeldWeaponService* of(eng::Runtime& runtime) { return runtime.service<HeldWeaponService>(); }
 };

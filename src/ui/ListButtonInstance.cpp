@@ -26,12 +26,6 @@ void ListButtonInstance::onEnable() {
   if (eng::SceneComponent* w = findInventory()) PlayerWeaponsComponent = w;
 }
 
-void ListButtonInstance::update() {
-  eng::SceneComponent* w = PlayerWeaponsComponent.get();
-  HeldWeaponService* held = HeldWeaponService::of(runtime());
-  if (w && held && held->heldWeapon(*w) != shownFor_) CheckListButtonInstance();
-}
-
 void ListButtonInstance::CheckListButtonInstance() {
   eng::SceneComponent* w = PlayerWeaponsComponent.get();
   if (!w) w = (PlayerWeaponsComponent = findInventory()).get();
@@ -44,8 +38,7 @@ void ListButtonInstance::CheckListButtonInstance() {
     }
     return;
   }
-  shownFor_ = held->heldWeapon(*w);
-  bool show = shownFor_ != 0;
+  bool show = held->heldWeapon(*w) != 0;
   for (auto& r : Buttons)
     if (eng::SceneObject* b = r.get()) b->setActive(show);
 }

@@ -3,9 +3,7 @@
 // hides them while the player is empty-handed (weapon number 0).
 //
 // The inventory asks the registered instance to refresh after its start-up
-// and after each weapon change (CheckListButtonInstance). Until every
-// inventory does, the instance also refreshes itself on the frame it sees
-// the held weapon change, so the buttons never show a stale state.
+// and after each weapon change (CheckListButtonInstance).
 #include <vector>
 
 #include "platform/scene/Handle.h"
@@ -32,14 +30,12 @@ class ListButtonInstance : public eng::SceneComponent {
 
   void awake() override;
   void onEnable() override;
-  void update() override;
   void onDestroy() override;
 
   void CheckListButtonInstance();
 
  private:
   eng::SceneComponent* findInventory();
-  int shownFor_ = -1;  // the weapon number the buttons were last set for
   bool reportedMissing_ = false;
 };
 

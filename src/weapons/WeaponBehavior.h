@@ -4,19 +4,16 @@
 // makes one weapon current at a time, hands it the player's WeaponContext
 // and calls InitializeWeapon; the weapon then runs its own frame.
 //
-// One class, three source files by concern (a fourth, the presentation,
-// is still to come):
-//   WeaponState.cpp    registration, set-up, the frame in order, firing
-//                      permission, fire modes, the suppressor
-//   WeaponFiring.cpp   Fire and its firing clock, FireOneShot (shots,
-//                      pellets, swings, projectiles), hit dispatch, the
-//                      pull and release of bows and thrown weapons, kick
-//   WeaponReload.cpp   reloads (whole magazine and round by round), their
-//                      supervision and cancelling, the off-hand attack
-// Muzzle flash, smoke, shells, tracers, shading and the flashlight belong
-// to the presentation. STUB: their settings are here for the roles that
-// read them, but the effects themselves are not drawn yet (the kick, the
-// view climb and the alternating fire sources are, in WeaponFiring.cpp).
+// One class, four source files by concern:
+//   WeaponState.cpp        registration, set-up, the frame in order, firing
+//                          permission, fire modes, the suppressor
+//   WeaponFiring.cpp       Fire and its firing clock, FireOneShot (shots,
+//                          pellets, swings, projectiles), hit dispatch, the
+//                          pull and release of bows and thrown weapons, kick
+//   WeaponReload.cpp       reloads (whole magazine and round by round), their
+//                          supervision and cancelling, the off-hand attack
+//   WeaponPresentation.cpp muzzle flash and light, smoke, tracers, shells,
+//                          shading, sound pitch, the flashlight and the roll
 //
 // Field groups: settings (scene) first, then working state, then links.
 #include <string>
@@ -36,12 +33,15 @@ class Collider;
 class AnimParams;
 class AudioSource;
 class RigidBody;
+class Renderer;
+class Light;
 struct RaycastHit;
 }
 
 namespace game {
 
 class CamAndWeapAnims;
+class PuffEmitter;
 
 class WeaponBehavior : public eng::SceneComponent {
  public:
@@ -158,17 +158,61 @@ class WeaponBehavior : public eng::SceneComponent {
   float viewClimbUp = 1, viewClimbSide = 1, viewClimbRight = 0.75f;
   float viewKickIncrease = 1.75f;
 
-  // ---- presentation settings others read ----------------------------------------------------
-  float blockRoll = 30, backstabRoll = 30;
-  eng::Ref<eng::SceneObject> muzzleFlash;
-  float muzzleFlashReduction = 6.5f;
-  bool useTracers = false;
+  // ---- presentation (WeaponPresentation.cpp) -------------------------------------------
+  // roll of the model
+  float weapRollAmt = 1;          // roll target [deg]
+  float blockRoll = 30, backstabRoll = 30;  // [deg] while blocking, while a backstab is possible
+  float rollSwayAmt = 30;         // [deg] per unit of sideways sway
+  float strafeRoll = 0.5f;        // [deg] per unit of smoothed strafe input
+  // muzzle flash and light
+  eng::Ref<eng::SceneObject> muzzleFlash;              // first-person flash (carries FPmuzzleRenderer)
+  eng::Ref<eng::Renderer> FPmuzzleRenderer, TPmuzzleRenderer;  // the third-person one: from the player body
+  float muzzleFlashReduction = 6.5f;                   // flash alpha fade [1/s]
+  eng::Ref<eng::SceneObject> muzzleLightObj;
+  float muzzleLightIntensity = 2;                      // at a shot
+  float muzzleLightDelay = 0.1f;                       // [s] after a shot before it fades
+  float muzzleLightReduction = 100;                    // intensity fade [1/s]
+  // smoke
+  bool useMuzzleSmoke = true;
+  eng::Ref<PuffEmitter> muzzleSmokeParticles;
+  eng::Vec3 muzzleSmokeOffset;                         // camera right, up, look direction [m]
+  eng::Color4 muzzleSmokeColor{1, 1, 1, 1};
+  float muzzleSmokeAlpha = 0.25f;
+  float smokeForward = 0.15f;                          // [m] along the camera forward (smoke and tracers)
+  eng::Ref<eng::SceneObject> thirdPersonSmokePos;      // from the player body; also the tracer origin
+  bool useBarrelSmoke = true;
+  eng::Ref<PuffEmitter> barrelSmokeParticles;
+  int barrelSmokeShots = 0;                            // shots in a string before barrel smoke
+  eng::Vec3 barrelSmokeOffset;                         // [m]
+  float barrelSmokeDuration = 0.35f;                   // [s] from its start, 0.45 s delay included
+  // tracers
+  bool useTracers = true;
+  eng::Vec3 tracerOffset;                              // [m]
+  float tracerDist = 0, tracerSwimDist = 0, tracerDistTp = 0;  // [m] passed to the effects
+  // shells
   bool spawnShell = false;
+  int shellRBPoolIndex = 0;                            // ObjectPool index of the shell
+  eng::Ref<eng::SceneObject> shellEjectPosition, shellEjectPositionZoom, shellEjectPositionTP;
+  eng::Vec3 shellScale{1, 1, 1};
+  float shellEjectDelay = 0;                           // [s] after the shot
+  float shellForce = 0.2f;                             // ejection impulse
+  float shellUp = 0.75f, shellSide = 1, shellForward = 0.1f;
   float shellRotateUp = 0.25f, shellRotateSide = 0.25f;
-  int shellDuration = 5;
-  int shellRBPoolIndex = 0;
-  bool tpUseShotgunAnims = false;
+  int shellDuration = 5;                               // [s] the shell lies about
+  // shading of the model in shadow
+  bool shadeWeapon = false;
+  bool manualShadingMode = false;                      // `shaded` is set from outside
+  eng::Ref<eng::Renderer> ignoreMeshShading;           // left unshaded (scope lenses)
+  float updateInterval = 0.25f;                        // [s] between shadow tests
+  // flashlight
   bool useLight = false, lightOn = false;
+  eng::Ref<eng::SceneObject> lightBaseObj;             // the light's orientation in first person
+  bool flipLightFacing = false;
+  bool useZoomSwitch = false;                          // the zoom button also toggles the light
+  eng::Ref<eng::Renderer> lightConeMesh;
+  eng::Ref<eng::Light> spot, point;
+  float pointRange2Cam = 8, pointRange1Cam = 0.2f;     // [m]
+  bool tpUseShotgunAnims = false;
 
   // ---- the player body's arms in third person (read by PlayerCharacter) -------------------------
   float tp10Variant = 0;          // firing animation variant for animation type 10
@@ -265,6 +309,24 @@ class WeaponBehavior : public eng::SceneComponent {
   eng::Quat kickRotation;
   float randZkick = 0;
   bool curAutofireAsource = false;
+  // presentation
+  float weapRollAmtSmoothed = 0, rollAngleVel = 0, strafeSmoothed = 0;
+  float rollRot = 0, rollNeutralAngle = 0;
+  eng::Ref<eng::Renderer> muzzleRendererComponent;     // the flash renderer in use
+  eng::Color4 muzzleFlashColor{1, 1, 1, 0};
+  eng::Ref<eng::Light> muzzleLightComponent;
+  eng::Ref<eng::Renderer> muzzleSmokeComponent;
+  bool barrelSmokeActive = false;
+  eng::Vec3 tracerOrigin;
+  eng::Ref<eng::SceneObject> shell, shellEjectPos;
+  eng::Vec3 shellEjectDirection;
+  bool shaded = false;
+  eng::Ref<eng::SceneObject> sunLightObj;
+  eng::Vec3 litPos;
+  std::vector<eng::Ref<eng::Renderer>> meshRenderers;  // the model's shaded renderers (materialList)
+  float lastUpdate = 0;
+  eng::Color4 shadeColor{0.5f, 0.5f, 0.5f, 1};
+  eng::Color4 smoothedColor{1, 1, 1, 1};
   // angles (read by the view roles)
   eng::Vec3 gunAnglesTarget;      // written by the inventory (lowered while switching)
   eng::Vec3 gunAngles;
@@ -303,6 +365,7 @@ class WeaponBehavior : public eng::SceneComponent {
   void onDisable() override;
   void start() override;
   void update() override;
+  void lateUpdate() override;  // the roll of the model
 
   // The un-normalised direction of one pellet (spread applied).
   eng::Vec3 SprayDirection();
@@ -336,6 +399,20 @@ class WeaponBehavior : public eng::SceneComponent {
   void waterFollowUp(const eng::RaycastHit& hit, eng::Vec3 followDir, eng::Vec3 directionArg);
   void pullAndRelease(const WeaponInputView& in);
   void WeaponKick();
+  // presentation
+  void presentationSetUp();
+  void shading();
+  void audioPitch();
+  void muzzleRendererChoice();
+  void fadeFlashAndLight();
+  void flashlight(const WeaponInputView& in);
+  void applyLight();
+  bool heldBackInThirdPerson() const;  // the body faces away: effects wait
+  eng::Vec3 cameraPoint(eng::Vec3 offset, bool sideways) const;
+  eng::Routine MuzzFlash();
+  eng::Routine BarrelSmoke();
+  eng::Routine EmitTracers(eng::Vec3 tracerDirection);
+  eng::Routine SpawnShell();
   void updateLookDirection();
   void updateShotOrigin();
   // reload
@@ -363,6 +440,7 @@ class WeaponBehavior : public eng::SceneComponent {
   bool loggedAudio_ = false;
   bool loggedAmmoText_ = false;
   bool usedAudioClock_ = false;
+  bool presentationReady_ = false;
 };
 
 }  // namespace game

@@ -10,6 +10,7 @@
 // an idle player: no input, nothing held, alive only when a player exists.
 #include <cstdint>
 
+#include "platform/math/Color4.h"
 #include "platform/math/Quat.h"
 #include "platform/math/Vec3.h"
 #include "platform/scene/Handle.h"
@@ -79,6 +80,27 @@ struct ProjectileLaunch {
   float fuseTime = 0;            // grenades: seconds to detonation
 };
 
+// What the weapon's looks follow: the view roles' sway and lag, the
+// flashlight button and the inventory's shading inputs.
+struct WeaponLookView {
+  float swaySide = 0;                     // the rig's smoothed sideways sway
+  eng::Vec3 weapAngleBobAmt{1, 1, 1};     // scale of the animated weapon angles
+  eng::Vec3 animOffsetTarg;               // the pivot's lag angles (pitch, yaw, roll) [deg]
+  bool deadzoneZooming = false;           // zooming in free-aim mode
+  bool flashlightPress = false;
+  eng::Color4 shadeColor{0.5f, 0.5f, 0.5f, 1};
+  eng::Color4 waterMuzzleFlashColor{0.2f, 0.4f, 0.6f, 0.5f};
+};
+
+// Where the player's body holds the weapon in the third-person view; any
+// of them may be missing.
+struct WeaponBodyPoints {
+  eng::SceneObject* body = nullptr;       // the body's root (faces where it looks)
+  eng::SceneObject* muzzleFlash = nullptr;  // carries the third-person flash renderer
+  eng::SceneObject* smoke = nullptr;      // smoke and tracer origin
+  eng::SceneObject* shellEject = nullptr;
+};
+
 class WeaponContext : public eng::Handled {
  public:
   ~WeaponContext() override = default;
@@ -132,6 +154,16 @@ class WeaponContext : public eng::Handled {
   virtual void showHudCanvas() = 0;
   // The player body's pick-up animation.
   virtual void callPickUp() = 0;
+
+  // ---- presentation ----------------------------------------------------------
+  virtual WeaponLookView look() const = 0;
+  // The body's points for the weapon of that slot.
+  virtual WeaponBodyPoints bodyPoints(int weaponNumber) const = 0;
+  virtual eng::SceneObject* sunLight() const = 0;
+  virtual void bulletTracers(eng::Vec3 direction, eng::Vec3 position, float tracerDist, float tracerDistSwim) = 0;
+  // Links a freshly spawned shell's ejection to the player and the weapon
+  // and starts its life; false when the shell has no ejection to link.
+  virtual bool initializeShell(eng::SceneObject& shell, WeaponBehavior& weapon, bool dzAiming) = 0;
 };
 
 }  // namespace game

@@ -134,7 +134,11 @@ void WeaponBehavior::Fire() {
   reloadRunning_ = false;
   c.setReloading(false);
   if (auto* o = otherfx.get()) o->clip = nullptr;
-  if (meleeSwingDelay == 0 && !meleeActive) ++bulletsJustFired;
+  if (meleeSwingDelay == 0 && !meleeActive) {
+    ++bulletsJustFired;
+    startRoutine("MuzzFlash", MuzzFlash());
+    if (spawnShell) startRoutine("SpawnShell", SpawnShell());
+  }
   if (!m.holdingObject) {
     shootStartTime = now;
     shooting = true;
@@ -237,6 +241,7 @@ Routine WeaponBehavior::FireOneShot() {
       continue;
     }
     hitscan(thirdPerson);
+    if (useTracers) startRoutine("EmitTracers", EmitTracers(direction));
   }
 }
 

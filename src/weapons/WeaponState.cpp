@@ -11,12 +11,15 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Log.h"
 #include "platform/math/Mathf.h"
+#include "platform/render/Light.h"
+#include "platform/render/Renderer.h"
 #include "platform/scene/AnimParams.h"
 #include "platform/scene/Camera.h"
 #include "platform/scene/Reflection.h"
 #include "platform/scene/Runtime.h"
 #include "platform/scene/WorldLimits.h"
 #include "weapons/CamAndWeapAnims.h"
+#include "weapons/PuffEmitter.h"
 #include "weapons/WeaponBehavior.h"
 
 namespace game {
@@ -149,16 +152,54 @@ ENG_COMPONENT(WeaponBehavior) {
       .field("viewClimbSide", &WeaponBehavior::viewClimbSide)
       .field("viewClimbRight", &WeaponBehavior::viewClimbRight)
       .field("viewKickIncrease", &WeaponBehavior::viewKickIncrease)
-      .field("blockRoll", &WeaponBehavior::blockRoll)
-      .field("backstabRoll", &WeaponBehavior::backstabRoll)
-      .field("muzzleFlash", &WeaponBehavior::muzzleFlash)
-      .field("muzzleFlashReduction", &WeaponBehavior::muzzleFlashReduction)
+      .field("weapRollAmt", &WeaponBehavior::weapRollAmt, "[deg]")
+      .field("blockRoll", &WeaponBehavior::blockRoll, "[deg]")
+      .field("backstabRoll", &WeaponBehavior::backstabRoll, "[deg]")
+      .field("rollSwayAmt", &WeaponBehavior::rollSwayAmt, "[deg] per unit of sway")
+      .field("strafeRoll", &WeaponBehavior::strafeRoll, "[deg] per unit of strafe")
+      .field("muzzleFlash", &WeaponBehavior::muzzleFlash, "first-person flash")
+      .field("FPmuzzleRenderer", &WeaponBehavior::FPmuzzleRenderer, "found on muzzleFlash when unset")
+      .field("TPmuzzleRenderer", &WeaponBehavior::TPmuzzleRenderer, "from the player body when unset")
+      .field("muzzleFlashReduction", &WeaponBehavior::muzzleFlashReduction, "flash alpha fade [1/s]")
+      .field("muzzleLightObj", &WeaponBehavior::muzzleLightObj)
+      .field("muzzleLightIntensity", &WeaponBehavior::muzzleLightIntensity)
+      .field("muzzleLightDelay", &WeaponBehavior::muzzleLightDelay, "[s]")
+      .field("muzzleLightReduction", &WeaponBehavior::muzzleLightReduction, "intensity fade [1/s]")
+      .field("useMuzzleSmoke", &WeaponBehavior::useMuzzleSmoke)
+      .field("muzzleSmokeParticles", &WeaponBehavior::muzzleSmokeParticles)
+      .field("muzzleSmokeOffset", &WeaponBehavior::muzzleSmokeOffset, "camera right, up, look [m]")
+      .field("muzzleSmokeColor", &WeaponBehavior::muzzleSmokeColor)
+      .field("muzzleSmokeAlpha", &WeaponBehavior::muzzleSmokeAlpha, "[0..1]")
+      .field("smokeForward", &WeaponBehavior::smokeForward, "[m]")
+      .field("thirdPersonSmokePos", &WeaponBehavior::thirdPersonSmokePos, "from the player body when unset")
+      .field("useBarrelSmoke", &WeaponBehavior::useBarrelSmoke)
+      .field("barrelSmokeParticles", &WeaponBehavior::barrelSmokeParticles)
+      .field("barrelSmokeShots", &WeaponBehavior::barrelSmokeShots, "shots in a string before barrel smoke")
+      .field("barrelSmokeOffset", &WeaponBehavior::barrelSmokeOffset, "[m]")
+      .field("barrelSmokeDuration", &WeaponBehavior::barrelSmokeDuration, "[s] 0.45 s delay included")
       .field("useTracers", &WeaponBehavior::useTracers)
+      .field("tracerOffset", &WeaponBehavior::tracerOffset, "[m]")
+      .field("tracerDist", &WeaponBehavior::tracerDist, "[m]")
+      .field("tracerSwimDist", &WeaponBehavior::tracerSwimDist, "[m] under water")
+      .field("tracerDistTp", &WeaponBehavior::tracerDistTp, "[m] third person")
       .field("spawnShell", &WeaponBehavior::spawnShell)
+      .field("shellRBPoolIndex", &WeaponBehavior::shellRBPoolIndex, "ObjectPool index of the shell")
+      .field("shellEjectPosition", &WeaponBehavior::shellEjectPosition)
+      .field("shellEjectPositionZoom", &WeaponBehavior::shellEjectPositionZoom)
+      .field("shellEjectPositionTP", &WeaponBehavior::shellEjectPositionTP, "from the player body when unset")
+      .field("shellScale", &WeaponBehavior::shellScale)
+      .field("shellEjectDelay", &WeaponBehavior::shellEjectDelay, "[s]")
+      .field("shellForce", &WeaponBehavior::shellForce, "ejection impulse")
+      .field("shellUp", &WeaponBehavior::shellUp)
+      .field("shellSide", &WeaponBehavior::shellSide)
+      .field("shellForward", &WeaponBehavior::shellForward)
       .field("shellRotateUp", &WeaponBehavior::shellRotateUp)
       .field("shellRotateSide", &WeaponBehavior::shellRotateSide)
       .field("shellDuration", &WeaponBehavior::shellDuration, "[s]")
-      .field("shellRBPoolIndex", &WeaponBehavior::shellRBPoolIndex)
+      .field("shadeWeapon", &WeaponBehavior::shadeWeapon, "darken the model in the sun's shadow")
+      .field("manualShadingMode", &WeaponBehavior::manualShadingMode)
+      .field("ignoreMeshShading", &WeaponBehavior::ignoreMeshShading)
+      .field("updateInterval", &WeaponBehavior::updateInterval, "[s] between shadow tests")
       .field("tpUseShotgunAnims", &WeaponBehavior::tpUseShotgunAnims)
       .field("tp10Variant", &WeaponBehavior::tp10Variant)
       .field("tpOffhandMeleeIsBash", &WeaponBehavior::tpOffhandMeleeIsBash)
@@ -189,6 +230,14 @@ ENG_COMPONENT(WeaponBehavior) {
       .field("LeftHandAim", &WeaponBehavior::LeftHandAim)
       .field("useLight", &WeaponBehavior::useLight)
       .field("lightOn", &WeaponBehavior::lightOn)
+      .field("lightBaseObj", &WeaponBehavior::lightBaseObj)
+      .field("flipLightFacing", &WeaponBehavior::flipLightFacing)
+      .field("useZoomSwitch", &WeaponBehavior::useZoomSwitch, "the zoom button also toggles the light")
+      .field("lightConeMesh", &WeaponBehavior::lightConeMesh)
+      .field("spot", &WeaponBehavior::spot)
+      .field("point", &WeaponBehavior::point)
+      .field("pointRange2Cam", &WeaponBehavior::pointRange2Cam, "[m]")
+      .field("pointRange1Cam", &WeaponBehavior::pointRange1Cam, "[m]")
       .field("unzoomXPosition", &WeaponBehavior::unzoomXPosition)
       .field("unzoomYPosition", &WeaponBehavior::unzoomYPosition)
       .field("unzoomZPosition", &WeaponBehavior::unzoomZPosition)
@@ -221,6 +270,7 @@ ENG_COMPONENT(WeaponBehavior) {
       .op("UpdateSuppressedState", &WeaponBehavior::UpdateSuppressedState)
       .op("ChangeGunsState", &WeaponBehavior::ChangeGunsState)
       .op("CallPickUpAnim", &WeaponBehavior::CallPickUpAnim)
+      .op("PlayerAltAutoFireSources", &WeaponBehavior::PlayerAltAutoFireSources)
       .check(checkRounds);
 }
 
@@ -272,6 +322,8 @@ void WeaponBehavior::linkAudio() {
 }
 
 void WeaponBehavior::onEnable() {
+  // A smoke routine ended by a weapon change never cleared its flag.
+  barrelSmokeActive = false;
   if (auto* mesh = weaponMesh.get())
     if (auto* anim = mesh->getComponent<AnimParams>()) {
       WeaponMeshAnim = anim;
@@ -290,6 +342,7 @@ void WeaponBehavior::start() {
     initialRollAngle = mesh->localEulerAngles().z;
   }
   linkAudio();
+  presentationSetUp();
   if (!unarmed) {
     if (meleeSwingDelay != 0) bulletsLeft = bulletsPerClip;
     else bulletsLeft = std::clamp(bulletsLeft, 0, std::max(0, bulletsPerClip));
@@ -335,6 +388,7 @@ void WeaponBehavior::InitializeWeapon() {
   c->showHudCanvas();
   c->showAmmoReadout(c->player().showAmmo && !unarmed && meleeSwingDelay == 0);
   if (!unarmed && !doReload && !nonReloadWeapon && ammo <= 0) c->setHideWeapon(true);
+  if (useLight) applyLight();
 
   // Readying: only for a real change of weapon after the level's first two
   // seconds, so the weapon a level starts with is ready at once.
@@ -441,6 +495,7 @@ void WeaponBehavior::update() {
     if (cam.thirdPerson) readyTimeAmt = readyTime * 0.2f;
 
     if (!doReload && !nonReloadWeapon && ammo < 1) c->setHideWeapon(true);
+    shading();
     updateShotOrigin();
     refreshAmmoTexts();
 
@@ -469,12 +524,15 @@ void WeaponBehavior::update() {
       sprintPose(c->motor());
     }
   }
+  audioPitch();
 
   if (t.timeScale() > 0) {
+    muzzleRendererChoice();
     if (!unarmed) {
       WeaponInputView in = c->input();
       // Only the living fire: hit points between 0 and 1 are dead already.
       if (c->player().hitPoints >= 1) {
+        fadeFlashAndLight();
         reloadButton(in);
         pullAndRelease(in);
         offhandMelee(in);
@@ -491,6 +549,7 @@ void WeaponBehavior::update() {
         object().setLocalEulerAngles(gunAngles);
       }
     }
+    flashlight(c->input());
     if (UseAimController && !AimController.empty()) {
       WeaponInputView in = c->input();
       if (in.zoomPress || c->motor().sprintActive)

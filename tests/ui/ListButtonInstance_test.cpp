@@ -64,15 +64,16 @@ TEST_F(WeaponButtons, WeaponThreeShowsThemAndWeaponZeroHidesThem) {
   }
 }
 
-TEST_F(WeaponButtons, AWeaponChangeIsSeenOnTheNextFrame) {
-  ListButtonInstance* l = list();
+TEST_F(WeaponButtons, TheInventoryRefreshesThemOnAWeaponChange) {
+  list();
   inventory->currentWeapon = 3;
-  step();
+  inventory->CheckListButtons();
   EXPECT_EQ(shown(), "111");
   inventory->currentWeapon = 0;
   step();
+  EXPECT_EQ(shown(), "111") << "the buttons wait to be told";
+  inventory->CheckListButtons();
   EXPECT_EQ(shown(), "000");
-  (void)l;
 }
 
 TEST_F(WeaponButtons, TheFirstInstanceStaysRegistered) {

@@ -9,7 +9,8 @@ constexpr const char* kButtonNames[kButtonCount] = {
     "fire", "zoom", "reload", "fireMode", "dpadUp", "melee", "flashlight", "grenade",
     "jump", "crouch", "prone", "sprint", "leanLeft", "leanRight", "use",
     "nextWeapon", "prevWeapon", "drop", "viewToggle", "orderFollowers", "bulletTime", "pause",
-    "slot1", "slot2", "slot3", "slot4", "slot5", "slot6", "slot7", "slot8", "slot9"};
+    "slot1", "slot2", "slot3", "slot4", "slot5", "slot6", "slot7", "slot8", "slot9",
+    "weaponWheel"};
 constexpr const char* kAxisNames[kAxisCount] = {"moveX", "moveY", "lookX", "lookY", "stickLookX", "stickLookY"};
 }  // namespace
 

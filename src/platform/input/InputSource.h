@@ -24,6 +24,7 @@ enum class InputButton {
   Jump, Crouch, Prone, Sprint, LeanLeft, LeanRight, Use,
   NextWeapon, PrevWeapon, Drop, ViewToggle, OrderFollowers, BulletTime, Pause,
   Slot1, Slot2, Slot3, Slot4, Slot5, Slot6, Slot7, Slot8, Slot9,  // weapon slots by number
+  WeaponWheel,  // opens and closes the touch weapon wheel
   Count
 };
 enum class InputAxis { MoveX, MoveY, LookX, LookY, StickLookX, StickLookY, Count };

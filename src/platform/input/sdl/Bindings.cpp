@@ -35,6 +35,7 @@ const BindingTable& defaultBindings() {
     bind(InputButton::OrderFollowers, {{K::Key, "T"}});
     bind(InputButton::BulletTime, {{K::Key, "Left Ctrl"}});
     bind(InputButton::Pause, {{K::Key, "Escape"}, {K::PadButton, "start"}});
+    bind(InputButton::WeaponWheel, {{K::Key, "J"}});
     t.axes.push_back({InputAxis::MoveX, "A", "D", "leftx", false});
     t.axes.push_back({InputAxis::MoveY, "S", "W", "lefty", true});
     t.axes.push_back({InputAxis::StickLookX, "", "", "rightx", false});
