@@ -45,6 +45,7 @@
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/imgui/ImGuiLayer.h"
 #include "platform/ui/imgui/TextPainter.h"
+#include "platform/ui/TouchControls.h"
 #include "platform/ui/imgui/UiDraw.h"
 #include "player/GameSettings.h"
 
@@ -63,6 +64,7 @@ struct DesktopOptions {
   int width = 1280, height = 720;
   bool vsync = true;
   bool vsyncGiven = false;  // --vsync overrides the game's quality settings
+  bool touch = false;       // --touch: the on-screen touch controls, the mouse standing in for a finger
 };
 
 bool parseDesktopOptions(const Options& o, DesktopOptions& d, std::string& error) {
@@ -114,6 +116,8 @@ bool parseDesktopOptions(const Options& o, DesktopOptions& d, std::string& error
       }
       d.width = w;
       d.height = h;
+    } else if (name == "touch") {
+      d.touch = true;
     } else if (name == "vsync") {
       if (value != "0" && value != "1") {
         error = "--vsync takes 0 or 1";
@@ -258,7 +262,32 @@ int runDesktop(eng::Runtime& rt, const Options& options) {
   auto* audio = dynamic_cast<eng::al::AlAudio*>(eng::AudioSystem::of(rt).backend());
 
   auto input = std::make_shared<eng::sdlinput::SdlInput>();
-  rt.module<eng::Input>().setSource(input);
+  // Touch mode: asked for, or the machine has a touch screen. The scene's
+  // touch panels then show their controls, fingers (and the mouse, which
+  // stands in for one and never turns the view itself) drive them.
+  const bool touchMode = d.touch || SDL_GetNumTouchDevices() > 0;
+  eng::TouchInput::of(rt).enabled = touchMode;
+  input->setTouchMode(touchMode);
+  std::vector<int64_t> uiFingers;  // fingers whose press a UI button took
+  int touchW = 1, touchH = 1;
+  {
+    auto touchSource = std::make_shared<eng::TouchInputSource>(rt, input);
+    touchSource->feed = [&](eng::TouchInput& t) {
+      std::vector<eng::TouchPoint> points;
+      for (const auto& f : input->touches()) {
+        eng::TouchPoint p{f.id, f.x, f.y, f.began, f.ended, false};
+        p.onUi = std::find(uiFingers.begin(), uiFingers.end(), f.id) != uiFingers.end();
+        points.push_back(p);
+      }
+      std::erase_if(uiFingers, [&](int64_t id) {
+        return std::none_of(input->touches().begin(), input->touches().end(),
+                            [&](const auto& f) { return f.id == id && !f.ended; });
+      });
+      t.setTouches(std::move(points), float(touchW), float(touchH));
+    };
+    rt.module<eng::Input>().setSource(touchSource);
+  }
+  if (touchMode) eng::log::info("Desktop: touch controls on ({})", d.touch ? "--touch" : "a touch screen");
   // The HUD names the player's own bindings (rebinds included) on the device in use.
   eng::BindingNames::install(rt, std::make_shared<eng::sdlinput::SdlBindingNames>(*input));
   DesktopSettings settingsScreen;
@@ -326,6 +355,8 @@ int runDesktop(eng::Runtime& rt, const Options& options) {
     SDL_GetWindowSize(win.window, &winW, &winH);
     float pixelScale = winW > 0 ? float(w) / float(winW) : 1.0f;
     input->setWindowSize(winW, winH);
+    touchW = winW;
+    touchH = winH;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
       if (e.type == SDL_QUIT) running = false;
@@ -361,9 +392,10 @@ int runDesktop(eng::Runtime& rt, const Options& options) {
       if (e.type == SDL_MOUSEBUTTONDOWN && e.button.button == SDL_BUTTON_LEFT && !captured &&
           e.button.which != SDL_TOUCH_MOUSEID) {
         // A click on the free pointer is the UI's press (mouse as touch).
-        ui.pointerPress(rt, float(e.button.x) * pixelScale, float(e.button.y) * pixelScale);
+        if (ui.pointerPress(rt, float(e.button.x) * pixelScale, float(e.button.y) * pixelScale)) uiFingers.push_back(-1);
       }
-      if (e.type == SDL_FINGERDOWN) ui.pointerPress(rt, e.tfinger.x * float(w), e.tfinger.y * float(h));
+      if (e.type == SDL_FINGERDOWN && ui.pointerPress(rt, e.tfinger.x * float(w), e.tfinger.y * float(h)))
+        uiFingers.push_back(int64_t(e.tfinger.fingerId));
       input->handleEvent(e);
     }
     auto edges = input->takeMenuEdges();
@@ -374,8 +406,8 @@ int runDesktop(eng::Runtime& rt, const Options& options) {
     // The mouse turns the view only while playing: focused, not paused by
     // the game or the window, no menu with a selection, no overlay open.
     bool menuOpen = eng::imgui::UiDraw::menuOpen(rt);
-    bool wantCapture = focused && !focusPause.paused() && rt.time().timeScale() > 0 && !overlay.visible() && !menuOpen &&
-                       !DesktopAds::covering(rt);
+    bool wantCapture = !touchMode && focused && !focusPause.paused() && rt.time().timeScale() > 0 &&
+                       !overlay.visible() && !menuOpen && !DesktopAds::covering(rt);
     if (wantCapture != captured) {
       captured = wantCapture;
       SDL_SetRelativeMouseMode(captured ? SDL_TRUE : SDL_FALSE);

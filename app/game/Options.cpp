@@ -16,7 +16,7 @@ const char* usage() {
          "            [--device-memory MB] [--device-dpi DPI] [--device-shader-level N]\n"
          "            [--device-language NAME] [--offline [true|false]]\n"
          "            [--screenshot FILE.png [--after SECONDS]] [--fullscreen]\n"
-         "            [--window WIDTHxHEIGHT] [--vsync 0|1]\n"
+         "            [--window WIDTHxHEIGHT] [--vsync 0|1] [--touch]  on-screen touch controls\n"
          "            [--ads fill=0.8,delay=1.5,...]  the simulated ad network\n"
          "exit codes: 0 success, 1 failure, 2 content errors, 64 a bad command line\n";
 }
@@ -47,7 +47,7 @@ constexpr OptionInfo kSubsystemOptions[] = {
     {"device-dpi", Arg::Required},      {"device-shader-level", Arg::Required},
     {"device-language", Arg::Required}, {"offline", Arg::Optional},         {"screenshot", Arg::Required},
     {"after", Arg::Required},           {"fullscreen", Arg::None},          {"window", Arg::Required},
-    {"vsync", Arg::Required},           {"ads", Arg::Required},
+    {"vsync", Arg::Required},           {"ads", Arg::Required},             {"touch", Arg::None},
 };
 
 const OptionInfo* findOption(std::string_view name) {

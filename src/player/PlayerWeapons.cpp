@@ -28,7 +28,8 @@ ENG_COMPONENT(PlayerWeapons) {
       .field("loweredAngles", &PlayerWeapons::loweredAngles, "weapon angles while switched out [deg]")
       .field("dropDistance", &PlayerWeapons::dropDistance, "[m]")
       .field("grenadeWeapon", &PlayerWeapons::grenadeWeapon, "weaponOrder index of the grenades; 0 = none")
-      .field("WeaponsWheel", &PlayerWeapons::WeaponsWheel)
+      .field("WeaponsWheel", &PlayerWeapons::WeaponsWheel, "entry i: the weapon of wheel icon i")
+      .field("wheelSlotOffset", &PlayerWeapons::wheelSlotOffset, "weaponOrder slot of wheel icon 0 [>= 0]")
       .field("GrenadeButton", &PlayerWeapons::GrenadeButton)
       .field("grenadeAmmoText", &PlayerWeapons::grenadeAmmoText)
       .field("ButtonSupressed", &PlayerWeapons::ButtonSupressed)
@@ -239,7 +240,7 @@ void PlayerWeapons::linkTouchButtons() {
 
 void PlayerWeapons::WheelIconSelected(int icon) {
   if (auto* wheel = WeaponWheel::WeaponWheelComponent().get()) wheel->OnButtonPressed(icon);
-  else StartSelect(icon + 15);
+  else StartSelect(icon + wheelSlotOffset);
 }
 
 // The wheel holds its choice for 0.1 s; it is acted on once, not on every
@@ -252,8 +253,11 @@ void PlayerWeapons::pollWheel() {
     wheelHandled_ = -1;
   } else if (i != wheelHandled_) {
     wheelHandled_ = i;
-    if (i < int(WeaponsWheel.size()) && int(weaponOrder.size()) > i + 15 && currentWeapon != i + 15)
-      if (auto* w = weaponAt(i + 15, false); w && w->haveWeapon) StartSelect(i + 15);
+    // Inventories shorter than the offset reach their weapons with a smaller
+    // one: at 15, a wheel over six weapons would select nothing.
+    int slot = i + std::max(0, wheelSlotOffset);
+    if (i < int(WeaponsWheel.size()) && int(weaponOrder.size()) > slot && currentWeapon != slot)
+      if (auto* w = weaponAt(slot, false); w && w->haveWeapon) StartSelect(slot);
   }
   UpdateWheelIcons();
 }

@@ -48,7 +48,8 @@ class PlayerWeapons : public eng::SceneComponent {
   int totalWeapons = 0;            // carried weapons that count
 
   // ---- touch controls and shading inputs -------------------------------------
-  std::vector<eng::Ref<WeaponBehavior>> WeaponsWheel;  // entry i: the weapon of wheel icon i (slot i + 15)
+  std::vector<eng::Ref<WeaponBehavior>> WeaponsWheel;  // entry i: the weapon of wheel icon i (slot i + wheelSlotOffset)
+  int wheelSlotOffset = 15;        // weaponOrder slot of wheel icon 0 [>= 0]
   eng::Ref<eng::SceneObject> GrenadeButton, ButtonSupressed;
   eng::Ref<eng::Text> grenadeAmmoText;
   eng::Color4 shadeColor{0.5f, 0.5f, 0.5f, 1};
@@ -70,7 +71,7 @@ class PlayerWeapons : public eng::SceneComponent {
   WeaponBehavior* weaponAt(int index, bool logMissing = true) const;
   // Grenade button: shown while the grenades have ammunition, with the count.
   void CheckGrenadeButton();
-  // Touch wheel: icon i selects slot i + 15; icons follow haveWeapon.
+  // Touch wheel: icon i selects slot i + wheelSlotOffset; icons follow haveWeapon.
   void WheelIconSelected(int icon);
   void UpdateWheelIcons();
   // The on-screen buttons that follow the held weapon refresh.

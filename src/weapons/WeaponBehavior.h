@@ -324,6 +324,7 @@ class WeaponBehavior : public eng::SceneComponent {
   eng::Ref<eng::SceneObject> sunLightObj;
   eng::Vec3 litPos;
   std::vector<eng::Ref<eng::Renderer>> meshRenderers;  // the model's shaded renderers (materialList)
+  std::vector<eng::Color4> meshBaseColors;             // their own colours, which the shade multiplies
   float lastUpdate = 0;
   eng::Color4 shadeColor{0.5f, 0.5f, 0.5f, 1};
   eng::Color4 smoothedColor{1, 1, 1, 1};

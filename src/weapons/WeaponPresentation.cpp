@@ -66,9 +66,13 @@ void WeaponBehavior::presentationSetUp() {
   muzzleFlashReduction = flashFadeRate(projectileCount, semiAuto);
   // The model's materials that darken in shadow; a lens left out stays clear.
   meshRenderers.clear();
+  meshBaseColors.clear();
   if (auto* mesh = weaponMesh.get())
     for (Renderer* r : mesh->getComponentsInChildren<Renderer>(true))
-      if (r != ignoreMeshShading.get()) meshRenderers.push_back(r);
+      if (r != ignoreMeshShading.get() && r->hasMaterial()) {
+        meshRenderers.push_back(r);
+        meshBaseColors.push_back(r->sharedMaterial()->color());
+      }
   if (WeaponContext* c = ctx()) {
     shadeColor = c->look().shadeColor;
     if (!sunLightObj) sunLightObj = c->sunLight();
@@ -97,10 +101,14 @@ void WeaponBehavior::shading() {
     shaded = false;
   }
   (void)c;
+  // The shade darkens each material's own colour; white leaves it as made.
   auto apply = [&] {
-    for (auto& r : meshRenderers)
-      if (Renderer* rr = r.get())
-        if (Material* m = rr->material()) m->setColor("_Color", smoothedColor);
+    for (size_t i = 0; i < meshRenderers.size() && i < meshBaseColors.size(); ++i)
+      if (Renderer* rr = meshRenderers[i].get())
+        if (Material* m = rr->material()) {
+          Color4 b = meshBaseColors[i];
+          m->setColor("_Color", {b.r * smoothedColor.r, b.g * smoothedColor.g, b.b * smoothedColor.b, b.a});
+        }
   };
   if (shaded) {
     if (smoothedColor.r > shadeColor.r) {

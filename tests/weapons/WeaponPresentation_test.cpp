@@ -357,10 +357,12 @@ TEST(WeaponShading, TheModelDarkensInShadowAtRateFiveAndTestsOnlyEveryInterval) 
   w.rig.inventory->shadeColor = {0.4f, 0.4f, 0.4f, 1};
   Rifle r = rifle(w, [](WeaponBehavior& g) { g.shadeWeapon = true; });
   Renderer* body = w.create("Body", r.w->weaponMesh.get())->addComponent<Renderer>();
+  body->color = {0.5f, 0.5f, 0.5f, 1};
   Renderer* lens = w.create("Lens", r.w->weaponMesh.get())->addComponent<Renderer>();
   r.w->ignoreMeshShading = lens;
   w.equip(r.w);
   EXPECT_FALSE(r.w->shaded);
+  EXPECT_NEAR(body->material()->color().r, 0.5f, 1e-4f) << "in the light the model keeps its own colour";
   // A roof appears over the camera.
   addBox(w.rt(), "Roof", {0, 4, 0}, {10, 0.2f, 10});
   w.step();
@@ -369,7 +371,7 @@ TEST(WeaponShading, TheModelDarkensInShadowAtRateFiveAndTestsOnlyEveryInterval) 
   EXPECT_TRUE(r.w->shaded);
   EXPECT_LE(r.w->lastUpdate - tested, 0.25f + 1e-3f);
   w.simulate(2);
-  EXPECT_NEAR(body->material()->color().r, 0.4f, 0.02f);
+  EXPECT_NEAR(body->material()->color().r, 0.5f * 0.4f, 0.01f);
   EXPECT_FALSE(lens->hasOwnMaterial() && lens->material()->color().r < 0.99f) << "the lens stays clear";
   // One step of the lerp: from c towards the target by 5 x smoothed frame time.
   r.w->shaded = false;

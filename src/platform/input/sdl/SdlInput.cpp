@@ -204,7 +204,9 @@ void SdlInput::poll(double, InputState& out) {
     bool held = false;
     switch (r.kind) {
       case ControlKind::Key: held = keys_[size_t(r.code)] || keysSincePoll_[size_t(r.code)]; break;
-      case ControlKind::MouseButton: held = mouse_[size_t(r.code)] || mouseSincePoll_[size_t(r.code)]; break;
+      case ControlKind::MouseButton:
+        held = !touchMode_ && (mouse_[size_t(r.code)] || mouseSincePoll_[size_t(r.code)]);
+        break;
       case ControlKind::MouseWheel: held = r.code == 1 ? wheelUp_ > 0 : wheelDown_ > 0; break;
       case ControlKind::PadButton:
         held = padButtonsSincePoll_[size_t(r.code)];

@@ -44,6 +44,10 @@ class SdlInput : public InputSource {
 
   void handleEvent(const SDL_Event& e);
   void setMouseCaptured(bool captured) { mouseCaptured_ = captured; }
+  // Touch mode: the mouse's buttons stand in for a finger only, never for
+  // their bound controls (a click on the fire button must not also shoot
+  // where the finger is not).
+  void setTouchMode(bool on) { touchMode_ = on; }
   bool mouseCaptured() const { return mouseCaptured_; }
   // Everything up (focus lost: keys released elsewhere never reach us).
   void releaseAll();
@@ -89,6 +93,7 @@ class SdlInput : public InputSource {
   int wheelUp_ = 0, wheelDown_ = 0;
   float mouseDx_ = 0, mouseDy_ = 0;
   bool mouseCaptured_ = false;
+  bool touchMode_ = false;
   std::vector<_SDL_GameController*> pads_;
   std::array<bool, 32> padButtonsSincePoll_{};
   std::vector<Touch> touches_, pendingTouches_;
