@@ -35,13 +35,13 @@ class AudioSource;
 class RigidBody;
 class Renderer;
 class Light;
+class ParticleSystem;
 struct RaycastHit;
 }
 
 namespace game {
 
 class CamAndWeapAnims;
-class PuffEmitter;
 
 class WeaponBehavior : public eng::SceneComponent {
  public:
@@ -174,14 +174,14 @@ class WeaponBehavior : public eng::SceneComponent {
   float muzzleLightReduction = 100;                    // intensity fade [1/s]
   // smoke
   bool useMuzzleSmoke = true;
-  eng::Ref<PuffEmitter> muzzleSmokeParticles;
+  eng::Ref<eng::ParticleSystem> muzzleSmokeParticles;  // a puff of its rate at each shot
   eng::Vec3 muzzleSmokeOffset;                         // camera right, up, look direction [m]
   eng::Color4 muzzleSmokeColor{1, 1, 1, 1};
   float muzzleSmokeAlpha = 0.25f;
   float smokeForward = 0.15f;                          // [m] along the camera forward (smoke and tracers)
   eng::Ref<eng::SceneObject> thirdPersonSmokePos;      // from the player body; also the tracer origin
   bool useBarrelSmoke = true;
-  eng::Ref<PuffEmitter> barrelSmokeParticles;
+  eng::Ref<eng::ParticleSystem> barrelSmokeParticles;
   int barrelSmokeShots = 0;                            // shots in a string before barrel smoke
   eng::Vec3 barrelSmokeOffset;                         // [m]
   float barrelSmokeDuration = 0.35f;                   // [s] from its start, 0.45 s delay included
@@ -315,7 +315,6 @@ class WeaponBehavior : public eng::SceneComponent {
   eng::Ref<eng::Renderer> muzzleRendererComponent;     // the flash renderer in use
   eng::Color4 muzzleFlashColor{1, 1, 1, 0};
   eng::Ref<eng::Light> muzzleLightComponent;
-  eng::Ref<eng::Renderer> muzzleSmokeComponent;
   bool barrelSmokeActive = false;
   eng::Vec3 tracerOrigin;
   eng::Ref<eng::SceneObject> shell, shellEjectPos;

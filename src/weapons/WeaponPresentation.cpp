@@ -16,6 +16,7 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Log.h"
 #include "platform/math/Mathf.h"
+#include "platform/particles/ParticleSystem.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/render/Light.h"
@@ -24,7 +25,6 @@
 #include "platform/scene/Camera.h"
 #include "platform/scene/Runtime.h"
 #include "weapons/CamAndWeapAnims.h"
-#include "weapons/PuffEmitter.h"
 #include "weapons/WeaponBehavior.h"
 
 namespace game {
@@ -42,6 +42,9 @@ void setOn(SceneComponent* c, bool on) {
   if (c && c->enabled() != on) c->setEnabled(on);
 }
 
+// A burst of the emitter's own rate, all at once (halves round to even).
+void puff(ParticleSystem& p) { p.emit(std::max(0, mathf::roundToInt(mathf::roundHalfEven(p.rateOverTime)))); }
+
 // The fade rate of the flash by how the weapon fires: shotguns linger,
 // single shots fade slower than automatic fire.
 float flashFadeRate(int pellets, bool semi) { return pellets > 1 ? 2.0f : (semi ? 3.5f : 6.5f); }
@@ -54,7 +57,6 @@ void WeaponBehavior::presentationSetUp() {
   if (!FPmuzzleRenderer)
     if (auto* mf = muzzleFlash.get()) FPmuzzleRenderer = mf->getComponentInChildren<Renderer>(true);
   if (auto* lo = muzzleLightObj.get()) muzzleLightComponent = lo->getComponentInChildren<Light>(true);
-  if (auto* ms = muzzleSmokeParticles.get()) muzzleSmokeComponent = ms->object().getComponent<Renderer>();
   muzzleRendererComponent = FPmuzzleRenderer;
   if (!unarmed && meleeSwingDelay == 0) {
     setOn(FPmuzzleRenderer.get(), false);
@@ -260,13 +262,14 @@ Routine WeaponBehavior::MuzzFlash() {
       l->intensity = muzzleLightIntensity;
       setOn(l, true);
     }
-    if (PuffEmitter* puff = muzzleSmokeParticles.get(); puff && useMuzzleSmoke) {
+    if (ParticleSystem* smoke = muzzleSmokeParticles.get(); smoke && useMuzzleSmoke) {
       Color4 tint = muzzleSmokeColor;
       tint.a = muzzleSmokeAlpha;
-      setTint(muzzleSmokeComponent.get(), tint);
+      smoke->startColor = tint;
+      smoke->endColor = {tint.r, tint.g, tint.b, 0};
       SceneObject* tpPos = thirdPersonSmokePos ? thirdPersonSmokePos.get() : c.bodyPoints(weaponNumber).smoke;
-      puff->object().setPosition(tp && tpPos ? tpPos->position() : cameraPoint(muzzleSmokeOffset, !c.player().zoomed));
-      puff->Emit(puff->burstCount());
+      smoke->object().setPosition(tp && tpPos ? tpPos->position() : cameraPoint(muzzleSmokeOffset, !c.player().zoomed));
+      puff(*smoke);
     }
   }
   // A flag left set by a smoke routine stopped from outside (a weapon
@@ -298,13 +301,13 @@ Routine WeaponBehavior::BarrelSmoke() {
     if (meleeActive || c.motor().sprintActive || c.inventory().offhandThrowActive) break;
     WeaponInputView in = c.input();
     bool stillFiring = in.fireHold && !c.reloading() && time().time() - shootStartTime <= 0.1f;
-    PuffEmitter* smoke = barrelSmokeParticles.get();
+    ParticleSystem* smoke = barrelSmokeParticles.get();
     if (!stillFiring && smoke) {
       bool tp = c.camera().thirdPerson;
       SceneObject* tpPos = thirdPersonSmokePos ? thirdPersonSmokePos.get() : c.bodyPoints(weaponNumber).smoke;
       bool sideways = !(c.player().zoomed && !c.look().deadzoneZooming);
       smoke->object().setPosition(tp && tpPos ? tpPos->position() : cameraPoint(barrelSmokeOffset, sideways));
-      if (time().timeScale() > 0) smoke->Emit(smoke->burstCount());
+      if (time().timeScale() > 0) puff(*smoke);
     }
     co_await nextFrame();
   }

@@ -19,7 +19,7 @@
 #include "platform/scene/Runtime.h"
 #include "platform/scene/WorldLimits.h"
 #include "weapons/CamAndWeapAnims.h"
-#include "weapons/PuffEmitter.h"
+#include "platform/particles/ParticleSystem.h"
 #include "weapons/WeaponBehavior.h"
 
 namespace game {

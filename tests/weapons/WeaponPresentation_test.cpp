@@ -8,6 +8,7 @@
 
 #include "WeaponWorld.h"
 #include "platform/math/Mathf.h"
+#include "platform/particles/ParticleSystem.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/render/Light.h"
 #include "platform/render/Material.h"
@@ -17,7 +18,6 @@
 #include "player/MovePlayerAndCamera.h"
 #include "player/Projectiles.h"
 #include "player/SmoothMouseLook.h"
-#include "weapons/PuffEmitter.h"
 
 namespace game::test {
 namespace {
@@ -29,9 +29,19 @@ struct Rifle {
   WeaponBehavior* w = nullptr;
   Renderer* flash = nullptr;
   Light* light = nullptr;
-  PuffEmitter* puff = nullptr;
-  PuffEmitter* barrel = nullptr;
+  ParticleSystem* puff = nullptr;
+  ParticleSystem* barrel = nullptr;
 };
+
+// Smoke that only puffs when told, and lives long enough to be counted.
+ParticleSystem* smoke(WeaponWorld& world, const char* name, float rate) {
+  auto* p = world.create(name)->addComponent<ParticleSystem>();
+  p->Stop();
+  p->rateOverTime = rate;
+  p->lifetime = 60;
+  p->startSpeed = 0;
+  return p;
+}
 
 Rifle rifle(WeaponWorld& world, const std::function<void(WeaponBehavior&)>& more = {}) {
   Rifle r;
@@ -48,11 +58,9 @@ Rifle rifle(WeaponWorld& world, const std::function<void(WeaponBehavior&)>& more
     SceneObject* light = world.create("Muzzle Light", &g.object());
     r.light = light->addComponent<Light>();
     g.muzzleLightObj = light;
-    r.puff = world.create("Muzzle Smoke")->addComponent<PuffEmitter>();
-    r.puff->emissionRate = 2.5f;  // rounds to 2
+    r.puff = smoke(world, "Muzzle Smoke", 2.5f);  // rounds to 2
     g.muzzleSmokeParticles = r.puff;
-    r.barrel = world.create("Barrel Smoke")->addComponent<PuffEmitter>();
-    r.barrel->emissionRate = 1;
+    r.barrel = smoke(world, "Barrel Smoke", 1);
     g.barrelSmokeParticles = r.barrel;
     if (more) more(g);
   });
@@ -225,11 +233,11 @@ TEST(WeaponFlash, UnderwaterTheFlashTakesTheWaterColourAndNoLightOrSmoke) {
   w.step();
   w.rig.motor->holdingBreath = true;
   r.light->setEnabled(false);
-  int puffs = r.puff->emitted;
+  int puffs = r.puff->particleCount();
   shootNow(r.w);
   EXPECT_FLOAT_EQ(r.w->muzzleFlashColor.b, 0.9f);
   EXPECT_FALSE(r.light->enabled());
-  EXPECT_EQ(r.puff->emitted, puffs);
+  EXPECT_EQ(r.puff->particleCount(), puffs);
 }
 
 TEST(WeaponSmoke, APuffEachShotAndBarrelSmokeOnlyWithALongerWindow) {
@@ -249,11 +257,11 @@ TEST(WeaponSmoke, APuffEachShotAndBarrelSmokeOnlyWithALongerWindow) {
     w.holdFor(InputButton::Fire, 0.25);
     w.simulate(0.25);
     int shots = 30 - r.w->bulletsLeft;
-    EXPECT_EQ(r.puff->emitted, 2 * shots) << "2.5 rounds to even";
+    EXPECT_EQ(r.puff->particleCount(), 2 * shots) << "2.5 rounds to even";
     EXPECT_TRUE(r.w->barrelSmokeActive);
-    EXPECT_EQ(r.barrel->emitted, 0) << "nothing while firing";
+    EXPECT_EQ(r.barrel->particleCount(), 0) << "nothing while firing";
     w.simulate(1.2);
-    EXPECT_EQ(r.barrel->emitted > 0, c.smokes);
+    EXPECT_EQ(r.barrel->particleCount() > 0, c.smokes);
     EXPECT_FALSE(r.w->barrelSmokeActive);
   }
 }
@@ -273,7 +281,7 @@ TEST(WeaponSmoke, SmokeStoppedFromOutsideShowsAgainOnTheNextString) {
   w.simulate(0.5);
   w.tap(InputButton::Fire);
   w.simulate(1.2);
-  EXPECT_GT(r.barrel->emitted, 0) << "the next shot starts barrel smoke again";
+  EXPECT_GT(r.barrel->particleCount(), 0) << "the next shot starts barrel smoke again";
   // Put away mid-smoke: enabled again, the flag is clear.
   w.tap(InputButton::Fire);
   w.step(3);
