@@ -13,10 +13,12 @@
 #include "platform/render/Light.h"
 #include "platform/render/Material.h"
 #include "platform/render/Renderer.h"
+#include "platform/scene/Content.h"
 #include "player/CameraControl.h"
 #include "player/InputControl.h"
 #include "player/MovePlayerAndCamera.h"
 #include "player/Projectiles.h"
+#include "player/ScriptedPlayer.h"
 #include "player/SmoothMouseLook.h"
 
 namespace game::test {
@@ -432,6 +434,49 @@ TEST(WeaponRoll, AZoomBlockWeaponRollsThirtyDegreesWhileBlocking) {
   float roll = mathf::deltaAngle(0, r.w->weaponMesh->localEulerAngles().z);
   EXPECT_NEAR(r.w->weapRollAmtSmoothed, 30, 0.5f);
   EXPECT_NEAR(roll, 30, 2.0f);
+}
+
+}  // namespace
+}  // namespace game::test
+
+namespace game::test {
+namespace {
+
+// The shipped player's pistol: a shot shows its flash, lights, puffs smoke
+// into the player's emitter, sends a tracer from the effects' pool and
+// throws a shell from the pool.
+TEST(WeaponPresentationContent, TheShippedPistolFlashesSmokesAndEjectsAShell) {
+  eng::test::SceneFixture f(1, 1.0 / 60.0);
+  std::vector<ContentError> errors;
+  auto content = Content::open(eng::test::SceneFixture::contentDir(), errors);
+  ASSERT_TRUE(content) << (errors.empty() ? std::string() : errors[0].text());
+  f.rt().setContent(content);
+  auto desc = content->parseScene(R"({ "objects": [
+      { "name": "Floor", "position": [0, -0.5, 0], "components": [ { "type": "BoxCollider", "fields": { "size": [60, 1, 60] } } ] },
+      { "name": "NPC Manager", "components": [ { "type": "NPCRegistry" } ] },
+      { "prefab": "player/fps_player", "name": "Player", "position": [0, 0, 0] } ] })",
+                                  "presentation.json", errors);
+  ASSERT_TRUE(desc) << (errors.empty() ? std::string() : errors[0].text());
+  f.rt().loadSceneNow(desc);
+  std::vector<std::string> scriptErrors;
+  ASSERT_TRUE(installScriptedPlayer(f.rt(), "3.0 tap fire\n", scriptErrors));
+  f.simulate(2.9);
+  auto* inv = f.rt().findObjectOfType<PlayerWeapons>();
+  ASSERT_NE(inv, nullptr);
+  WeaponBehavior* pistol = inv->CurrentWeaponBehaviorComponent.get();
+  ASSERT_NE(pistol, nullptr);
+  ASSERT_EQ(pistol->displayName, "weapon.pistol");
+  auto* effects = f.rt().findObjectOfType<WeaponEffects>();
+  int left = pistol->bulletsLeft;
+  for (int i = 0; i < 12 && pistol->bulletsLeft == left; ++i) f.step();
+  ASSERT_EQ(pistol->bulletsLeft, left - 1);
+  EXPECT_TRUE(pistol->FPmuzzleRenderer->enabled());
+  EXPECT_GT(pistol->muzzleFlashColor.a, 0.3f);
+  ASSERT_TRUE(pistol->muzzleSmokeParticles);
+  EXPECT_GT(pistol->muzzleSmokeParticles->particleCount(), 0);
+  EXPECT_EQ(effects->tracers, 1);
+  ASSERT_TRUE(pistol->shell);
+  EXPECT_TRUE(pistol->shell->activeInHierarchy());
 }
 
 }  // namespace
