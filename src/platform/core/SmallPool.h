@@ -6,8 +6,8 @@
 // Freed slots are reused first; chunks are kept for the life of the process
 // (a level's peak is the next level's working set).
 //
-// Sanitizer builds pass straight to the general heap, so use-after-free and
-// leaks of pooled things are still caught there.
+// Builds with the address sanitizer pass straight to the general heap, so
+// use-after-free and leaks of pooled things are still caught there.
 #include <cstddef>
 #include <new>
 
