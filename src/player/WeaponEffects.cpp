@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/particles/ParticleSystem.h"
 #include "platform/physics/Physics.h"
 #include "platform/scene/Reflection.h"
 #include "platform/scene/Runtime.h"
@@ -15,6 +16,7 @@ using namespace eng;
 ENG_COMPONENT(WeaponEffects) {
   t.field("impactPoolIndex", &WeaponEffects::impactPoolIndex, "pool of impact puffs; 0 = none")
       .field("fleshImpactPoolIndex", &WeaponEffects::fleshImpactPoolIndex, "pool for \"Flesh\"; 0 = none")
+      .field("waterImpactPoolIndex", &WeaponEffects::waterImpactPoolIndex, "pool for \"Water\"; 0 = none")
       .field("markPoolIndex", &WeaponEffects::markPoolIndex, "pool of bullet marks; 0 = none")
       .field("tracerPoolIndex", &WeaponEffects::tracerPoolIndex, "pool of tracers; 0 = none")
       .field("impactSound", &WeaponEffects::impactSound)
@@ -38,7 +40,7 @@ void WeaponEffects::ImpactEffects(Collider* hitcol, Vec3 hitPoint, bool fromNpc,
   bool flesh = hitcol && hitcol->object().compareTag("Flesh");
   bool water = hitcol && hitcol->object().compareTag("Water");
   Quat facing = Quat::lookRotation(rayNormal.sqrMagnitude() > 0 ? rayNormal : Vec3::up());
-  spawn(flesh ? fleshImpactPoolIndex : impactPoolIndex, hitPoint, facing);
+  spawn(water ? waterImpactPoolIndex : (flesh ? fleshImpactPoolIndex : impactPoolIndex), hitPoint, facing);
   const std::string& clip = water ? waterImpactSound : (flesh ? fleshImpactSound : (meleeAttack ? meleeImpactSound : impactSound));
   // NPC shots far away are quieter for the player than his own.
   playSound(runtime(), {.clip = clip, .position = hitPoint, .volume = impactVolume * (fromNpc ? 0.7f : 1.0f),
@@ -59,6 +61,17 @@ void WeaponEffects::BulletTracers(Vec3 direction, Vec3 position, float tracerDis
   float len = tracerDist > 0 ? tracerDist : tracerDistSwim;
   lastTracerEnd = position + direction.normalized() * len;
   spawn(tracerPoolIndex, position, Quat::lookRotation(direction.sqrMagnitude() > 0 ? direction : Vec3::forward()));
+}
+
+ENG_COMPONENT(ImpactBurst) {
+  t.field("count", &ImpactBurst::count, "particles per emitter and spawn").range(0, 1000);
+}
+
+void ImpactBurst::onEnable() {
+  for (ParticleSystem* p : object().getComponentsInChildren<ParticleSystem>()) {
+    p->Clear();
+    p->emit(count);
+  }
 }
 
 ENG_COMPONENT(ImpactMark) {

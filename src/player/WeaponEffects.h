@@ -19,6 +19,7 @@ class WeaponEffects : public eng::SceneComponent {
  public:
   int impactPoolIndex = 0;       // ObjectPool index of the impact puff; 0 = none
   int fleshImpactPoolIndex = 0;  // for "Flesh" surfaces
+  int waterImpactPoolIndex = 0;  // for "Water" surfaces; 0 = none (no sparks off water)
   int markPoolIndex = 0;         // bullet mark decals
   int tracerPoolIndex = 0;
   std::string impactSound, fleshImpactSound, meleeImpactSound, waterImpactSound;  // clip names
@@ -31,6 +32,16 @@ class WeaponEffects : public eng::SceneComponent {
   void ImpactEffects(eng::Collider* hitcol, eng::Vec3 hitPoint, bool fromNpc, bool meleeAttack, eng::Vec3 rayNormal);
   void BulletMarks(const eng::RaycastHit& hit, bool meleeAttack);
   void BulletTracers(eng::Vec3 direction, eng::Vec3 position, float tracerDist, float tracerDistSwim, bool isPlayer);
+};
+
+// A pooled impact effect's spray (sparks, blood): each time its object is
+// spawned, every particle system in it throws `count` particles at once
+// from where it now stands; what flew from the last spawn is cleared.
+class ImpactBurst : public eng::SceneComponent {
+ public:
+  int count = 12;  // particles per emitter and spawn [0..1000]
+
+  void onEnable() override;
 };
 
 // A bullet mark or scorch left on a surface: it fades and goes back to its

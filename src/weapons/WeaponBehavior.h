@@ -101,6 +101,10 @@ class WeaponBehavior : public eng::SceneComponent {
   int force = 200;               // push on physics objects hit
   float range = 100;             // [m] shots; reach of swings
   int projectileCount = 1;       // pellets per shot; 0 casts nothing
+  // false: firing takes no round, casts nothing and makes no shot sound or
+  // flash; the weapon only counts as firing (hearing, the firing pose).
+  // For weapons whose own logic spends the magazine (a flame's fuel).
+  bool ownShots = true;
   int projectilePoolIndex = 0;   // ObjectPool index; 0 = hitscan
   float projSpawnForward = 0.5f; // [m] in front of the camera
   float projectileForce = 0;     // launch impulse

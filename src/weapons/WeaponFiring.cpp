@@ -109,6 +109,19 @@ void WeaponBehavior::Fire() {
   if (t.timeScale() < 1 && now < shootStartTime + fireRate) return;
   if (time_ <= nextFireTime - schedulingTime) return repairAndGiveUp();
 
+  if (!ownShots && !meleeActive) {
+    // The trigger is held and heard; what it spends and throws is the
+    // weapon's own logic's business.
+    lastFireTime = nextFireTime;
+    nextFireTime += fireRate;
+    silentShots = initialSilentShots;
+    if (!m.holdingObject) {
+      shootStartTime = now;
+      shooting = true;
+    }
+    doReleaseFire = false;
+    return;
+  }
   firePitch = random().range(0.96f, 1.0f);
   if (meleeActive) {
     if (auto* f = firefx.get(); f && f->isActiveAndEnabled() && !meleeSnd.empty()) f->PlayOneShot(clips::get(meleeSnd), fireVol);

@@ -92,6 +92,7 @@ ENG_COMPONENT(WeaponBehavior) {
       .field("force", &WeaponBehavior::force, "push on physics objects hit")
       .field("range", &WeaponBehavior::range, "[m]").range(0, eng::kMaxWorldSize)
       .field("projectileCount", &WeaponBehavior::projectileCount, "pellets per shot").range(0, 1000)
+      .field("ownShots", &WeaponBehavior::ownShots, "false: another component spends the rounds (a flame's fuel)")
       .field("projectilePoolIndex", &WeaponBehavior::projectilePoolIndex, "0 = hitscan")
       .field("projSpawnForward", &WeaponBehavior::projSpawnForward, "[m]")
       .field("projectileForce", &WeaponBehavior::projectileForce)

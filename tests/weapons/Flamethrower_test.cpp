@@ -21,11 +21,12 @@ struct Flamethrower {
   AudioSource* audio = nullptr;
 };
 
-// A flamethrower of `fuel` units: its own shots cast nothing, the flame
+// A flamethrower of `fuel` units: its weapon has no shots of its own, the flame
 // (two particle systems) under "Flames", placed by hip and aim points.
 Flamethrower flamethrower(WeaponWorld& w, int fuel, float drain = 1) {
   Flamethrower f;
   f.weapon = w.give("Flamethrower", [&](WeaponBehavior& g) {
+    g.ownShots = false;
     g.projectileCount = 0;
     g.damage = 0;
     g.bulletsPerClip = g.bulletsToReload = 10;
@@ -70,6 +71,8 @@ TEST(Flamethrower, FuelDrainsByTheSecondAndTheCountShowsItFloored) {
   EXPECT_GT(f.flame->particleCount(), 50);
   EXPECT_TRUE(f.audio->isPlaying());
   EXPECT_TRUE(f.audio->loop);
+  EXPECT_GT(f.weapon->shootStartTime, 2.0f) << "the flame is heard as firing";
+  EXPECT_EQ(f.weapon->bulletsJustFired, 0) << "and throws no shots";
   // From the hip: the flame sits at the hip point.
   EXPECT_LT(Vec3::distance(f.logic->flames->position(), f.logic->PosNormal->position()), 1e-4f);
   w.rig.script->clear();
@@ -116,6 +119,7 @@ TEST(Flamethrower, NoFlameUnderWaterClimbingOrReloadingEvenWithFuel) {
     EXPECT_FALSE(f.logic->firing);
     EXPECT_EQ(f.flame->particleCount(), 0);
     EXPECT_FLOAT_EQ(f.logic->ammoFloat, 8);
+    EXPECT_EQ(f.weapon->bulletsLeft, 8) << "the weapon's own fire spends nothing while the flame is out";
   }
 }
 
