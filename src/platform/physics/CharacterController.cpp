@@ -283,9 +283,10 @@ void CharacterController::setHeight(float newHeight) {
   newHeight = std::max(newHeight, 2 * radius);
   if (std::fabs(newHeight - height) < 1e-6f) return;
   // The feet stay where they are: the centre moves by half the change.
-  center.y += (newHeight - height) * 0.5f;
+  Vec3 c = center;
+  c.y += (newHeight - height) * 0.5f;
+  center = c;
   height = newHeight;
-  if (PhysicsWorld* w = physicsWorld()) w->syncTransforms();
 }
 
 bool CharacterController::canStandUp(float newHeight) const {

@@ -21,8 +21,8 @@ constexpr bool hasFlag(CollisionFlags flags, CollisionFlags f) { return (uint32_
 
 class CharacterController : public Collider {
  public:
-  float radius = 0.5f;      // [m, > 0]
-  float height = 2;         // end to end [m, >= 2 * radius]
+  ShapeField<float> radius{this, 0.5f};  // [m, > 0]
+  ShapeField<float> height{this, 2};     // end to end [m, >= 2 * radius]
   float stepOffset = 0.3f;  // highest step climbed without jumping [m, >= 0]
   float slopeLimit = 45;    // steepest walkable slope [deg, 0..90]
   float skinWidth = 0.08f;  // gap kept to surfaces [m, > 0]

@@ -50,7 +50,7 @@ ENG_COMPONENT(MeshCollider) {
   t.field("vertices", &MeshCollider::vertices, "local space [m]").range(-kMaxWorldExtent, kMaxWorldExtent)
       .field("indices", &MeshCollider::indices, "three per triangle into vertices").range(0, kMaxListLength - 1)
       .check([](const MeshCollider& m, FieldChecks& out) {
-        checkTriangleList(m.indices, m.vertices.size(), "indices", false, out);
+        checkTriangleList(m.indices, m.vertices.get().size(), "indices", false, out);
       });
 }
 
@@ -63,6 +63,10 @@ Collider::~Collider() {
 }
 
 void Collider::onEnable() { physics(*this).addCollider(*this); }
+
+void Collider::shapeChanged() {
+  if (entry_) world_->impl().noteShapeChange(*entry_);
+}
 
 void Collider::onDisable() {
   if (world_) world_->removeCollider(*this);
@@ -87,7 +91,7 @@ bool Collider::isStatic() const {
 
 void BoxCollider::localShape(WorldShape& s) const {
   s.kind = ColliderShape::Box;
-  s.halfExtents = size * 0.5f;
+  s.halfExtents = size.get() * 0.5f;
 }
 void SphereCollider::localShape(WorldShape& s) const {
   s.kind = ColliderShape::Sphere;
@@ -190,12 +194,15 @@ Vec3 closestOnTriangle(Vec3 p, Vec3 a, Vec3 b, Vec3 c) {
 template <class F>
 void forEachMeshTriangle(const MeshCollider& m, F&& f) {
   const SceneObject& o = m.object();
-  int n = int(m.vertices.size());
-  for (size_t i = 0; i + 2 < m.indices.size(); i += 3) {
-    int i0 = m.indices[i], i1 = m.indices[i + 1], i2 = m.indices[i + 2];
+  const std::vector<Vec3>& verts = m.vertices;
+  const std::vector<int>& idx = m.indices;
+  const Vec3 center = m.center;
+  int n = int(verts.size());
+  for (size_t i = 0; i + 2 < idx.size(); i += 3) {
+    int i0 = idx[i], i1 = idx[i + 1], i2 = idx[i + 2];
     if (i0 < 0 || i1 < 0 || i2 < 0 || i0 >= n || i1 >= n || i2 >= n) continue;
-    f(o.transformPoint(m.vertices[i0] + m.center), o.transformPoint(m.vertices[i1] + m.center),
-      o.transformPoint(m.vertices[i2] + m.center));
+    f(o.transformPoint(verts[i0] + center), o.transformPoint(verts[i1] + center),
+      o.transformPoint(verts[i2] + center));
   }
 }
 

@@ -11,12 +11,13 @@
 // Triggers report overlaps and never push. Which pairs raise trigger and
 // collision events is written down in Physics.h.
 //
-// Moves are seen at once by the next query or step. Field changes made at
-// run time (size, radius, centre, isTrigger, mesh data) are picked up at
-// the next physics step and the first query of each frame;
-// PhysicsWorld::syncTransforms() applies them at once.
+// Moves, shape field changes (size, radius, centre, isTrigger, mesh data)
+// and layer changes are all seen by the next query or step. The shape
+// fields are ShapeFields: writing one tells the world, so the world looks
+// only at colliders that moved or changed, never at all of them.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/math/Quat.h"
@@ -55,10 +56,31 @@ struct Bounds {
 
 enum class ColliderShape { Box, Sphere, Capsule, Mesh };
 
+class Collider;
+
+// A field of a collider's shape. It reads as its value; assigning it tells
+// the collider's world (if any) that the shape changed. Not copyable, so
+// `Vec3 s = box.size;` reads and `auto s = box.size;` does not compile.
+template <class T>
+class ShapeField {
+ public:
+  using wrapped_type = T;  // what reflection reads and writes
+  ShapeField(Collider* owner, T value) : value_(std::move(value)), owner_(owner) {}
+  ShapeField(const ShapeField&) = delete;
+  ShapeField& operator=(const ShapeField& o) { return *this = o.value_; }
+  ShapeField& operator=(T value);
+  operator const T&() const { return value_; }
+  const T& get() const { return value_; }
+
+ private:
+  T value_;
+  Collider* owner_;
+};
+
 class Collider : public SceneComponent {
  public:
-  Vec3 center;             // offset of the shape in the object's local space [m]
-  bool isTrigger = false;  // reports overlaps, never pushes
+  ShapeField<Vec3> center{this, {}};        // offset of the shape in the object's local space [m]
+  ShapeField<bool> isTrigger{this, false};  // reports overlaps, never pushes
   // What the surface is made of ("concrete", "metal", "wood", "grass",
   // "water"); footsteps and impacts pick their sounds by it. Empty: the
   // game's default surface.
@@ -116,13 +138,23 @@ class Collider : public SceneComponent {
  private:
   friend class PhysicsWorld;
   friend struct PhysicsWorldImpl;
+  template <class T>
+  friend class ShapeField;
+  void shapeChanged();
   ColliderEntry* entry_ = nullptr;  // set while registered with the world
   PhysicsWorld* world_ = nullptr;
 };
 
+template <class T>
+ShapeField<T>& ShapeField<T>::operator=(T value) {
+  value_ = std::move(value);
+  owner_->shapeChanged();
+  return *this;
+}
+
 class BoxCollider : public Collider {
  public:
-  Vec3 size = Vec3::one();  // edge lengths in local space [m, > 0]
+  ShapeField<Vec3> size{this, Vec3::one()};  // edge lengths in local space [m, > 0]
   ColliderShape shape() const override { return ColliderShape::Box; }
 
  protected:
@@ -131,7 +163,7 @@ class BoxCollider : public Collider {
 
 class SphereCollider : public Collider {
  public:
-  float radius = 0.5f;  // [m, > 0]
+  ShapeField<float> radius{this, 0.5f};  // [m, > 0]
   ColliderShape shape() const override { return ColliderShape::Sphere; }
 
  protected:
@@ -140,9 +172,9 @@ class SphereCollider : public Collider {
 
 class CapsuleCollider : public Collider {
  public:
-  float radius = 0.5f;  // [m, > 0]
-  float height = 2;     // end to end, caps included [m, >= 2 * radius]
-  int direction = 1;    // axis of the capsule: 0 x, 1 y, 2 z
+  ShapeField<float> radius{this, 0.5f};  // [m, > 0]
+  ShapeField<float> height{this, 2};     // end to end, caps included [m, >= 2 * radius]
+  ShapeField<int> direction{this, 1};    // axis of the capsule: 0 x, 1 y, 2 z
   ColliderShape shape() const override { return ColliderShape::Capsule; }
 
  protected:
@@ -154,8 +186,8 @@ class CapsuleCollider : public Collider {
 // collider (a warning is logged once).
 class MeshCollider : public Collider {
  public:
-  std::vector<Vec3> vertices;  // local space [m]
-  std::vector<int> indices;    // three per triangle into `vertices`
+  ShapeField<std::vector<Vec3>> vertices{this, {}};  // local space [m]
+  ShapeField<std::vector<int>> indices{this, {}};    // three per triangle into `vertices`
   ColliderShape shape() const override { return ColliderShape::Mesh; }
 
  protected:

@@ -135,8 +135,8 @@ class PhysicsWorld : public RuntimeModule {
   // Syncs moved colliders, steps Bullet once by dt, writes dynamic poses
   // back, then raises the step's trigger and collision events.
   void fixedStep(float dt) override;
-  // Brings moved static and kinematic colliders up to date now. Queries and
-  // steps call it themselves.
+  // Looks at every body and collider now, moved or not. Queries and steps
+  // bring what moved or changed up to date themselves.
   void syncTransforms();
 
   // ---- debug --------------------------------------------------------------

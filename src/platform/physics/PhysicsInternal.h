@@ -96,6 +96,7 @@ struct ColliderEntry {
   std::vector<uint64_t> ignored;  // colliderKeys never met
   mutable uint64_t stamp = 0;     // query de-duplication
   bool warned = false;            // content warning logged once
+  bool shapeNoted = false;        // listed in the world's changed shapes
 
   // Is this side moving (body of any kind, or a controller)?
   bool moves() const;
@@ -204,6 +205,8 @@ struct PhysicsWorldImpl {
     return it == byObject.end() ? nullptr : &it->second;
   }
   std::vector<SceneObject*> movedScratch;
+  // Colliders whose shape fields were written since the last sync.
+  std::vector<ColliderEntry*> changedShapes, changedScratch;
   uint32_t layerMasks[32];
   std::unordered_map<uint64_t, std::vector<uint64_t>> ignores;  // colliderKey -> keys
   Vec3 gravity{0, -9.81f, 0};
@@ -238,14 +241,21 @@ struct PhysicsWorldImpl {
   void wakeTouching(const btCollisionObject* o);
 
   // ---- sync ----
+  // What moved or changed since the last sync; everything when `dirty`.
   void syncForQuery();
-  // `fields`: also look for changed collider fields (not only moves).
-  void fullSync(bool fields = true);
-  // Only the entries of objects moved since the last sync.
+  // Every body and every collider, fields included (after registrations
+  // and when asked to).
+  void fullSync();
+  // The bodies (their fields are looked at once a frame), then what moved
+  // or changed.
+  void frameSync();
+  // Only the entries of objects moved (or with a new layer) since the last
+  // sync, and the colliders whose shape fields were written.
   void syncMoved();
+  void noteShapeChange(ColliderEntry& e);
   void track(const SceneObject* o, ColliderEntry* e, BodyEntry* b);
   void untrack(const SceneObject* o, ColliderEntry* e, BodyEntry* b);
-  void syncCollider(ColliderEntry& e, bool fields = true);
+  void syncCollider(ColliderEntry& e);
   void syncBody(BodyEntry& b);
   bool stepping = false;  // inside step()'s own sync
   btTransform objectTransform(const SceneObject& o) const;

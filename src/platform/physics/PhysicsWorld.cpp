@@ -265,9 +265,9 @@ ShapeParams paramsOf(const Collider& c, const Collider::WorldShape& local, Vec3 
   p.isTrigger = c.isTrigger;
   if (local.kind == ColliderShape::Mesh) {
     auto& m = static_cast<const MeshCollider&>(c);
-    p.meshVertices = m.vertices.size();
-    p.meshIndices = m.indices.size();
-    p.meshData = m.vertices.data();
+    p.meshVertices = m.vertices.get().size();
+    p.meshIndices = m.indices.get().size();
+    p.meshData = m.vertices.get().data();
   }
   return p;
 }
@@ -288,7 +288,6 @@ void PhysicsWorldImpl::add(Collider& c) {
   colliders.push_back(e);
   track(e->object, e, nullptr);
   place(*e);
-  dirty = true;
 }
 
 void PhysicsWorldImpl::remove(Collider& c, bool events) {
@@ -297,6 +296,7 @@ void PhysicsWorldImpl::remove(Collider& c, bool events) {
   dropPairsOf(*e, events);
   unplace(*e);
   std::erase(colliders, e);
+  if (e->shapeNoted) std::erase(changedShapes, e);
   untrack(e->object, e, nullptr);
   c.entry_ = nullptr;
   c.world_ = nullptr;
@@ -314,7 +314,6 @@ void PhysicsWorldImpl::remove(Collider& c, bool events) {
     }
   }
   delete e;
-  dirty = true;
   if (events) flush();
 }
 
@@ -481,7 +480,7 @@ void PhysicsWorldImpl::buildShape(ColliderEntry& e) {
   switch (s.kind) {
     case ColliderShape::Box: {
       if (auto* b = dynamic_cast<const BoxCollider*>(&c))
-        if (!(b->size.x > 0 && b->size.y > 0 && b->size.z > 0)) warnOnce("size", std::min({b->size.x, b->size.y, b->size.z}));
+        if (Vec3 sz = b->size; !(sz.x > 0 && sz.y > 0 && sz.z > 0)) warnOnce("size", std::min({sz.x, sz.y, sz.z}));
       auto box = std::make_unique<btBoxShape>(toBt(s.halfExtents));
       float minHe = std::min({s.halfExtents.x, s.halfExtents.y, s.halfExtents.z});
       box->setMargin(std::min(kBoxMargin, minHe * 0.5f));
@@ -508,27 +507,29 @@ void PhysicsWorldImpl::buildShape(ColliderEntry& e) {
     }
     case ColliderShape::Mesh: {
       const auto& m = static_cast<const MeshCollider&>(c);
+      const std::vector<Vec3>& verts = m.vertices;
+      const std::vector<int>& idx = m.indices;
       auto data = std::make_unique<MeshData>();
       Vec3 scale = e.object->lossyScale();
-      int n = int(m.vertices.size()), bad = 0, total = int(m.indices.size() / 3);
-      for (const Vec3& v : m.vertices) data->vertices.push_back(toBt(Vec3::scale(v + m.center, scale)));
-      for (size_t i = 0; i + 2 < m.indices.size(); i += 3) {
-        int i0 = m.indices[i], i1 = m.indices[i + 1], i2 = m.indices[i + 2];
+      int n = int(verts.size()), bad = 0, total = int(idx.size() / 3);
+      for (const Vec3& v : verts) data->vertices.push_back(toBt(Vec3::scale(v + m.center.get(), scale)));
+      for (size_t i = 0; i + 2 < idx.size(); i += 3) {
+        int i0 = idx[i], i1 = idx[i + 1], i2 = idx[i + 2];
         bool ok = i0 >= 0 && i1 >= 0 && i2 >= 0 && i0 < n && i1 < n && i2 < n;
         if (ok)
-          for (int k : {i0, i1, i2}) ok = ok && std::isfinite(m.vertices[k].x) && std::isfinite(m.vertices[k].y) &&
-                                          std::isfinite(m.vertices[k].z);
+          for (int k : {i0, i1, i2})
+            ok = ok && std::isfinite(verts[k].x) && std::isfinite(verts[k].y) && std::isfinite(verts[k].z);
         if (!ok) {
           ++bad;
           continue;
         }
         data->indices.insert(data->indices.end(), {i0, i1, i2});
       }
-      if ((bad || m.indices.size() % 3) && !e.warned) {
+      if ((bad || idx.size() % 3) && !e.warned) {
         e.warned = true;
         log::error("MeshCollider on \"{}\": {} of {} triangles have bad indices or vertices (and {} stray indices); "
                    "they are left out",
-                   e.object->name(), bad, total, int(m.indices.size() % 3));
+                   e.object->name(), bad, total, int(idx.size() % 3));
       }
       if (data->indices.empty()) return;  // nothing to collide with
       data->array = std::make_unique<btTriangleIndexVertexArray>(
@@ -702,13 +703,19 @@ void PhysicsWorldImpl::rebuildBody(BodyEntry& b) {
 // [sync]
 
 void PhysicsWorldImpl::syncForQuery() {
-  // Field changes are looked for once a frame (and by every step); within
-  // a frame only what moved needs a look.
-  if (dirty || runtime.time().frameCount() != syncedFrame) {
+  if (dirty) {
     fullSync();
-    return;
+  } else if (runtime.time().frameCount() != syncedFrame) {
+    frameSync();
+  } else if (SceneObject::poseEpoch() != syncedEpoch || !changedShapes.empty()) {
+    syncMoved();
   }
-  if (SceneObject::poseEpoch() != syncedEpoch) syncMoved();
+}
+
+void PhysicsWorldImpl::noteShapeChange(ColliderEntry& e) {
+  if (e.shapeNoted) return;
+  e.shapeNoted = true;
+  changedShapes.push_back(&e);
 }
 
 void PhysicsWorldImpl::syncMoved() {
@@ -733,15 +740,36 @@ void PhysicsWorldImpl::syncMoved() {
       syncCollider(*t->colliders[i]);
     }
   }
+  if (!changedShapes.empty()) {
+    // Re-placing touches the broadphase, so go in creation order whatever
+    // order the fields were written in.
+    changedScratch.swap(changedShapes);
+    std::sort(changedScratch.begin(), changedScratch.end(),
+              [](const ColliderEntry* a, const ColliderEntry* b) { return a->seq < b->seq; });
+    for (ColliderEntry* e : changedScratch) e->shapeNoted = false;
+    for (ColliderEntry* e : changedScratch) syncCollider(*e);
+    changedScratch.clear();
+  }
   syncedEpoch = SceneObject::poseEpoch();
 }
 
-void PhysicsWorldImpl::fullSync(bool fields) {
-  // Everything is looked at: what the journal holds is covered.
+void PhysicsWorldImpl::frameSync() {
+  // Bodies' fields (mass, drag, kinematic, ...) are plain fields: looked at
+  // once a frame and by every step.
+  for (size_t i = 0; i < bodies.size(); ++i) syncBody(*bodies[i]);
+  syncMoved();
+  syncedFrame = runtime.time().frameCount();
+}
+
+void PhysicsWorldImpl::fullSync() {
+  // Everything is looked at: what the journal and the change list hold is
+  // covered.
   runtime.drainMovedObjects([](SceneObject&) {});
+  for (ColliderEntry* e : changedShapes) e->shapeNoted = false;
+  changedShapes.clear();
   // Bodies first: their children are placed relative to them.
   for (size_t i = 0; i < bodies.size(); ++i) syncBody(*bodies[i]);
-  for (size_t i = 0; i < colliders.size(); ++i) syncCollider(*colliders[i], fields);
+  for (size_t i = 0; i < colliders.size(); ++i) syncCollider(*colliders[i]);
   syncedEpoch = SceneObject::poseEpoch();
   syncedFrame = runtime.time().frameCount();
   dirty = false;
@@ -791,12 +819,11 @@ void PhysicsWorldImpl::syncBody(BodyEntry& b) {
   }
 }
 
-void PhysicsWorldImpl::syncCollider(ColliderEntry& e, bool fields) {
+void PhysicsWorldImpl::syncCollider(ColliderEntry& e) {
   Collider& c = *e.collider;
   SceneObject& o = *e.object;
   uint64_t v = o.transformVersion();
   bool moved = v != e.version;
-  if (!moved && !fields) return;
   Collider::WorldShape local;
   c.localShape(local);
   // The scale is part of the pose: unmoved, it is the one last seen.
@@ -853,7 +880,8 @@ void PhysicsWorld::fixedStep(float dt) { impl_->step(dt); }
 void PhysicsWorldImpl::step(float dt) {
   if (!(dt > 0)) return;
   stepping = true;
-  fullSync();
+  if (dirty) fullSync();
+  else frameSync();
   stepping = false;
   joints->stepLength = dt;
   joints->sync();

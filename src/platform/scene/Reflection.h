@@ -534,6 +534,19 @@ const TypeInfo& TypeInfo::of() {
   return *cached;
 }
 
+// A member that wraps its value (reads as it, is written by assignment so
+// that the owner hears of the change, e.g. a collider's shape field) is a
+// field of the wrapped type.
+template <class M>
+struct FieldValueOf {
+  using type = M;
+};
+template <class M>
+  requires requires { typename M::wrapped_type; }
+struct FieldValueOf<M> {
+  using type = typename M::wrapped_type;
+};
+
 template <class T>
 class TypeBuilder {
  public:
@@ -543,7 +556,7 @@ class TypeBuilder {
   template <class M, class B>
     requires std::is_base_of_v<B, T>
   TypeBuilder& field(std::string name, M B::*member, std::string doc = {}) {
-    using V = std::remove_cv_t<M>;
+    using V = typename FieldValueOf<std::remove_cv_t<M>>::type;
     FieldInfo f;
     f.name = std::move(name);
     f.kind = ValueTraits<V>::kind;
@@ -552,9 +565,18 @@ class TypeBuilder {
     f.valueType = typeid(V);
     f.doc = std::move(doc);
     f.set = [member](SceneComponent& c, const Value& v) {
-      return ValueTraits<V>::from(v, static_cast<T&>(c).*member);
+      if constexpr (std::is_same_v<V, std::remove_cv_t<M>>) {
+        return ValueTraits<V>::from(v, static_cast<T&>(c).*member);
+      } else {
+        V value = static_cast<T&>(c).*member;
+        if (!ValueTraits<V>::from(v, value)) return false;
+        static_cast<T&>(c).*member = std::move(value);
+        return true;
+      }
     };
-    f.get = [member](const SceneComponent& c) { return ValueTraits<V>::to(static_cast<const T&>(c).*member); };
+    f.get = [member](const SceneComponent& c) {
+      return ValueTraits<V>::to(static_cast<const V&>(static_cast<const T&>(c).*member));
+    };
     f.limits = defaultLimitsOf<V>();
     info_.fields.push_back(std::move(f));
     return *this;

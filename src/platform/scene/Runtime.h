@@ -109,8 +109,9 @@ class Runtime {
   const std::vector<SceneObject*>& allObjects() const { return objects_; }
 
   // ---- moved objects --------------------------------------------------
-  // A journal of the objects whose world pose changed (children of a moved
-  // parent included), so a consumer such as physics resyncs only those.
+  // A journal of the objects whose world pose or layer changed (children of
+  // a moved parent included), so a consumer such as physics resyncs only
+  // those.
   // Recorded only while some consumer asked for it; each object is listed
   // once until the next drain.
   void trackMovedObjects(bool on);

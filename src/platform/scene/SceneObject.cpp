@@ -19,7 +19,11 @@ void SceneObject::setLayer(int layer) {
     log::error("Layer {} for \"{}\" is outside 0..31; kept {}", layer, name_, layer_);
     return;
   }
+  if (layer == layer_) return;
   layer_ = layer;
+  // Queries read the layer as it is, but physics drops the contacts a new
+  // layer no longer makes: it looks at what the journal holds.
+  noteInJournal();
 }
 
 // ---- activation -------------------------------------------------------------
@@ -37,11 +41,15 @@ void SceneObject::markTransformDirty() {
   worldDirty_ = true;
   ++transformVersion_;
   ++poseEpoch_;
+  noteInJournal();
+  for (auto* c : children_) c->markTransformDirty();
+}
+
+void SceneObject::noteInJournal() {
   if (!inMoveJournal_ && !freed_ && runtime_->trackingMoves_) {
     inMoveJournal_ = true;
     runtime_->movedObjects_.push_back(this);
   }
-  for (auto* c : children_) c->markTransformDirty();
 }
 
 void SceneObject::refreshWorld() const {

@@ -186,6 +186,7 @@ class SceneObject : public Handled {
   }
   void refreshWorld() const;
   void markTransformDirty();
+  void noteInJournal();  // in the runtime's journal of moved objects
   void updateHierarchyActive(bool parentActive);
   int deliver(std::vector<SceneObject*> targets, std::string_view name, const Value* arg, Receivers r);
 

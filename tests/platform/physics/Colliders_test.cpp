@@ -159,8 +159,7 @@ TEST_F(Colliders, MeshesWithBadDataKeepTheirGoodTriangles) {
   m->appendWorldTriangles(v, idx);
   EXPECT_EQ(idx.size(), 3u);
   // An empty mesh is simply not there.
-  m->indices.clear();
-  world().syncTransforms();
+  m->indices = {};
   EXPECT_FALSE(world().raycast({-2, 3, 2}, {0, -1, 0}, hit));
 }
 
@@ -251,6 +250,64 @@ TEST_F(Colliders, SurvivesRandomChangesBetweenSteps) {
       for (auto* c : o->getComponents<Collider>())
         if (c->enabled()) ++live;
   EXPECT_EQ(world().colliderCount(), live);
+}
+
+// The world looks only at colliders that moved or whose fields were
+// written; a full look (syncTransforms) must never find anything it missed.
+TEST_F(Colliders, WrittenShapeFieldsAreSeenByTheNextQueryWithoutAFullLook) {
+  Random& rnd = rt().random();
+  std::vector<BoxCollider*> boxes;
+  std::vector<SphereCollider*> spheres;
+  std::vector<CapsuleCollider*> capsules;
+  for (int i = 0; i < 12; ++i) {
+    Vec3 p{rnd.range(-4.0f, 4.0f), rnd.range(-4.0f, 4.0f), rnd.range(-4.0f, 4.0f)};
+    boxes.push_back(box("B" + std::to_string(i), p, {1, 1, 1}));
+    spheres.push_back(sphere("S" + std::to_string(i), p + Vec3{0.5f, 0, 0}));
+    capsules.push_back(capsule("C" + std::to_string(i), p - Vec3{0.5f, 0, 0}, 0.3f, 1.2f));
+  }
+  // Each frame rays cross the cube in all directions; the result is
+  // summarised as (collider, distance) pairs.
+  auto look = [&] {
+    std::vector<std::pair<const Collider*, float>> out;
+    for (int k = 0; k < 40; ++k) {
+      Vec3 from{float(k % 7) - 3, 9, float(k % 5) - 2};
+      for (const RaycastHit& h : world().raycastAll(from, Vec3{0.05f * float(k % 3), -1, 0.1f}, 30, layerBit(0) | layerBit(3)))
+        out.emplace_back(h.collider, h.distance);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  for (int frame = 0; frame < 60; ++frame) {
+    look();  // the frame's first query has been made: later writes must still be seen
+    for (int w = 0; w < 4; ++w) {
+      int i = rnd.range(0, 12);
+      switch (rnd.range(0, 6)) {
+        case 0: boxes[size_t(i)]->size = Vec3{rnd.range(0.2f, 3.0f), rnd.range(0.2f, 3.0f), rnd.range(0.2f, 3.0f)}; break;
+        case 1: spheres[size_t(i)]->radius = rnd.range(0.1f, 2.0f); break;
+        case 2: capsules[size_t(i)]->height = rnd.range(0.6f, 4.0f); break;
+        case 3: capsules[size_t(i)]->direction = rnd.range(0, 3); break;
+        case 4: boxes[size_t(i)]->center = Vec3{rnd.range(-2.0f, 2.0f), 0, rnd.range(-2.0f, 2.0f)}; break;
+        default: spheres[size_t(i)]->isTrigger = !spheres[size_t(i)]->isTrigger; break;
+      }
+    }
+    auto seen = look();
+    world().syncTransforms();
+    ASSERT_EQ(seen, look()) << "frame " << frame;
+    step();
+  }
+}
+
+// Nothing moves, yet the contact must go: the world hears of the layer.
+TEST_F(Colliders, ALayerChangeDropsTheContactOfAnUnmovedCollider) {
+  auto* floor = box("Floor", {0, -0.5f, 0}, {10, 1, 10});
+  auto* ball = sphere("Ball", {0, 0.5f, 0});
+  body(ball);
+  simulate(1.0);
+  ASSERT_NEAR(ball->object().position().y, 0.5f, 0.03f);
+  world().setLayerCollision(0, 8, false);
+  floor->object().setLayer(8);
+  simulate(1.0);
+  EXPECT_LT(ball->object().position().y, -1.0f);
 }
 
 }  // namespace
