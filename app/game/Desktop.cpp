@@ -2,6 +2,7 @@
 // run does, with real frame times, and shows it:
 //
 //   [options]   --screenshot/--after/--fullscreen/--window/--vsync
+//               (--script and --camera-trace are the headless run's too)
 //   [start-up]  SDL window + OpenGL 3.3 core context, renderer, ImGui,
 //               OpenAL (null output without a sound card), SDL input
 //   [events]    quit, focus (the game pauses while the window is in the
@@ -24,6 +25,7 @@
 #include <memory>
 #include <string>
 
+#include "CameraTrace.h"
 #include "DesktopAds.h"
 #include "DesktopHud.h"
 #include "DesktopOverlay.h"
@@ -48,6 +50,7 @@
 #include "platform/ui/TouchControls.h"
 #include "platform/ui/imgui/UiDraw.h"
 #include "player/GameSettings.h"
+#include "player/ScriptedPlayer.h"
 
 namespace fs = std::filesystem;
 
@@ -228,7 +231,7 @@ bool checkDesktopOptions(const Options& options, std::string& error) {
   return parseDesktopOptions(options, d, error);
 }
 
-int runDesktop(eng::Runtime& rt, const Options& options) {
+int runDesktop(eng::Runtime& rt, const Options& options, CameraTrace& trace, const std::string* script) {
   DesktopOptions d;
   std::string error;
   if (!parseDesktopOptions(options, d, error)) {
@@ -286,6 +289,15 @@ int runDesktop(eng::Runtime& rt, const Options& options) {
       t.setTouches(std::move(points), float(touchW), float(touchH));
     };
     rt.module<eng::Input>().setSource(touchSource);
+    // A given player script walks its tour in the window too, on the same
+    // game clock as headless, while the keyboard, mouse and pads still play.
+    if (script) {
+      std::vector<std::string> scriptErrors;
+      if (auto scripted = game::installScriptedPlayer(rt, *script, scriptErrors)) {  // checked before the run
+        scripted->playOver(touchSource);
+        eng::log::info("Desktop: the scripted player plays over the real controls");
+      }
+    }
   }
   if (touchMode) eng::log::info("Desktop: touch controls on ({})", d.touch ? "--touch" : "a touch screen");
   // The HUD names the player's own bindings (rebinds included) on the device in use.
@@ -420,6 +432,7 @@ int runDesktop(eng::Runtime& rt, const Options& options) {
     // ---- [frame] -------------------------------------------------------
     if (audio) audio->tick();
     rt.step(dt);
+    trace.frame(rt);
 
     scene.drawColliders = overlay.showColliders();
     scene.drawNavMesh = overlay.showNavMesh();

@@ -11,6 +11,8 @@ class Runtime;
 
 namespace app {
 
+class CameraTrace;
+
 // runDesktop's answer when no window can be opened (no usable display or
 // no OpenGL 3.3): the caller runs headless instead.
 constexpr int kDesktopUnavailable = -1;
@@ -22,9 +24,11 @@ constexpr int kDesktopUnavailable = -1;
 //   --fullscreen            fullscreen on the desktop's resolution
 //   --window WxH            window size in pixels (default 1280x720)
 //   --vsync 0|1             wait for the display (default 1)
+// `script` (the text of --script, or null) plays over the real controls;
+// `trace` gets each frame's camera as it is drawn.
 // Returns the exit code: 0, kExitUsage on a bad option, 1 on a failed screenshot, or
 // kDesktopUnavailable.
-int runDesktop(eng::Runtime& runtime, const Options& options);
+int runDesktop(eng::Runtime& runtime, const Options& options, CameraTrace& trace, const std::string* script);
 
 // Checks the options above without opening anything; false with the
 // message (naming the option) in `error`.

@@ -11,7 +11,8 @@ namespace app {
 const char* usage() {
   return "usage: game [--headless] [--scene NAME|NUMBER|PATH] [--seconds N] [--seed N]\n"
          "            [--data-dir DIR] [--content DIR] [--log-level info|warning|error]\n"
-         "            [--script FILE]                 the scripted player of headless runs\n"
+         "            [--script FILE]                 a scripted player (in a window: over the real controls)\n"
+         "            [--camera-trace FILE]           each frame's camera, one line a frame\n"
          "            [--locale CODE]                 start in this language (en, pt, ...)\n"
          "            [--device-memory MB] [--device-dpi DPI] [--device-shader-level N]\n"
          "            [--device-language NAME] [--offline [true|false]]\n"
@@ -48,6 +49,7 @@ constexpr OptionInfo kSubsystemOptions[] = {
     {"device-language", Arg::Required}, {"offline", Arg::Optional},         {"screenshot", Arg::Required},
     {"after", Arg::Required},           {"fullscreen", Arg::None},          {"window", Arg::Required},
     {"vsync", Arg::Required},           {"ads", Arg::Required},             {"touch", Arg::None},
+    {"camera-trace", Arg::Required},
 };
 
 const OptionInfo* findOption(std::string_view name) {

@@ -14,6 +14,7 @@
 #include <iostream>
 #include <optional>
 
+#include "CameraTrace.h"
 #include "Desktop.h"
 #include "Options.h"
 #include "flow/LevelFlow.h"
@@ -73,11 +74,13 @@ bool checkSubsystemOptions(const app::Options& opt, std::string& error) {
     eng::AdSettings settings;
     if (!eng::AdSettings::parse(*value, settings, error)) return false;
   }
+  if (!app::CameraTrace::check(opt, error)) return false;
   return app::checkDesktopOptions(opt, error);
 }
 
-// The player script of headless runs: --script FILE, else the scene's own
-// tour (scripts/<scene name>.txt), else the general one.
+// The player script: --script FILE, else (headless only) the scene's own
+// tour (scripts/<scene name>.txt), else the general one. In a window only a
+// given script plays, over the real controls.
 struct PlayerScript {
   std::string path;
   bool given = false;
@@ -207,8 +210,13 @@ int main(int argc, char** argv) {
   eng::log::info("Scene \"{}\" loaded", scene->name);
   if (opt.headless && opt.find("screenshot"))
     eng::log::warning("--screenshot needs the window: ignored in a headless run");
+  app::CameraTrace trace;
+  if (std::string traceError; !trace.open(opt, traceError)) {
+    std::fprintf(stderr, "game: %s\n", traceError.c_str());
+    return app::kExitFailure;
+  }
   if (!opt.headless) {
-    int rc = app::runDesktop(runtime, opt);
+    int rc = app::runDesktop(runtime, opt, trace, script.given && scriptText ? &*scriptText : nullptr);
     if (rc != app::kDesktopUnavailable) return rc;
     ads.settings.autoClose = true;  // nobody can close an advert without the window
   }
@@ -221,7 +229,10 @@ int main(int argc, char** argv) {
   double seconds = opt.seconds.value_or(10.0);
   int64_t frames = int64_t(seconds / kStep + 0.5);
   auto& app = eng::Application::of(runtime);
-  for (int64_t i = 0; i < frames && !app.quitRequested; ++i) runtime.step(kStep);
+  for (int64_t i = 0; i < frames && !app.quitRequested; ++i) {
+    runtime.step(kStep);
+    trace.frame(runtime);
+  }
   eng::log::info("Ran {} frames ({} s of game time)", frames, runtime.time().now());
   return app::kExitSuccess;
 }

@@ -3,11 +3,13 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -179,9 +181,23 @@ TEST_F(GameBinary, TheSideDoorLeadsToTheSecondLevelsSideEntrance) {
   EXPECT_EQ(r.out.find("GameOverUI"), std::string::npos) << r.out;
 }
 
+// The camera trace of the run tells the same cut and blends, frame for
+// frame alike for one seed.
 TEST_F(GameBinary, TheTerminalStartsTheWardensCutsceneAndTheLogTellsIt) {
-  GameRun r = runGame("--headless --seconds 16");
+  const std::string trace = (dir / "camera.txt").string(), again = (dir / "again.txt").string();
+  GameRun r = runGame("--headless --seconds 16 --camera-trace " + trace);
   EXPECT_EQ(r.code, 0) << r.out;
+  ASSERT_EQ(runGame("--headless --seconds 16 --camera-trace " + again).code, 0);
+  auto text = [](const std::string& file) {
+    std::ifstream in(file);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  std::string lines = text(trace);
+  EXPECT_EQ(lines, text(again)) << "one seed, one trace";
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1 + 976) << "a header and a line for each of the frames";
+  for (const char* frame : {" 55.00 - \"Wide Cam\"\n", " easeInOut:0.0164/1.5000 \"Close Cam\"\n",
+                            " easeInOut:0.0164/1.0000 \"\"\n"})
+    EXPECT_NE(lines.find(frame), std::string::npos) << frame;
   size_t at = 0;
   for (const char* line : {"Terminal: the arena's lights hum back to life", "Cutscene: the player is switched off",
                            "Camera: 'Wide Cam' is live (cut)", "Cutscene: the Warden reached his mark",
@@ -314,6 +330,9 @@ TEST_F(GameBinary, BadFilesAndBadOptionsAreRefusedWithTheirPlaceAndWriteNothing)
       {"script is a folder", {}, "--script {d}", 64, "game: --script {d}: a folder, not a file"},
       {"script without value", {}, "--script", 64, "game: --script needs a value"},
       {"bad device option", {}, "--device-memory lots", 64, "game: --device-memory takes"},
+      {"camera trace into no folder", {}, "--camera-trace {d}/none/c.txt", 64,
+       "game: --camera-trace: the folder \"{d}/none\" does not exist"},
+      {"camera trace onto a folder", {}, "--camera-trace {d}", 64, "game: --camera-trace: \"{d}\" is a folder"},
       // 7. string tables
       {"truncated table", {{"locales/en.json", R"({"code": "en", "tables": {)"}}, "", 2,
        "{c}/locales/en.json: /: not valid JSON"},

@@ -28,6 +28,26 @@ TEST(ScriptedInputText, ParsesEntriesAndRejectsABadScriptWhole) {
   EXPECT_DOUBLE_EQ(bad.endTime(), 0) << "nothing of a bad script is kept";
 }
 
+// In a window the script plays over the person's own controls: both are read.
+TEST(ScriptedInputText, PlayedOverALiveSourceBothAreRead) {
+  struct Live : InputSource {
+    void poll(double, InputState& out) override {
+      out.buttons[size_t(InputButton::Jump)] = true;
+      out.axes[size_t(InputAxis::LookX)] = 2;
+    }
+  };
+  ScriptedInput s;
+  s.tap(InputButton::Use, 1).setAxis(InputAxis::LookX, 1, 0, 3);
+  s.playOver(std::make_shared<Live>());
+  InputState before, at;
+  s.poll(0.5, before);
+  s.poll(1.0, at);
+  EXPECT_TRUE(before.held(InputButton::Jump) && !before.held(InputButton::Use));
+  EXPECT_FLOAT_EQ(before.axis(InputAxis::LookX), 2);
+  EXPECT_TRUE(at.held(InputButton::Jump) && at.held(InputButton::Use));
+  EXPECT_FLOAT_EQ(at.axis(InputAxis::LookX), 5) << "a mouse turn and the script's turn add up";
+}
+
 class InputFlags : public ::testing::Test, public eng::test::SceneFixture {
  protected:
   void SetUp() override {

@@ -99,6 +99,9 @@ class CameraBrain : public SceneComponent {
   VirtualCamera* pickLive() const;
   VirtualCamera* liveCamera() const { return live_.get(); }
   bool blending() const { return blendTime_ < blend_.duration && blend_.duration > 0 && blend_.style != CameraBlendStyle::Cut; }
+  // The blend of the latest switch, and the scaled time it has run.
+  const CameraBlend& currentBlend() const { return blend_; }
+  float blendTime() const { return blendTime_; }
   // The blend in force for a switch between these (either may be null).
   CameraBlend blendFor(const VirtualCamera* from, const VirtualCamera* to) const;
   // The view shown this frame.

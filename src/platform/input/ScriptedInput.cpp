@@ -25,6 +25,7 @@ double ScriptedInput::endTime() const {
 }
 
 void ScriptedInput::poll(double now, InputState& out) {
+  if (live_) live_->poll(now, out);
   // Inside its span, or past it without ever having been seen (a span
   // shorter than the frame): either way this frame sees it.
   for (auto& p : buttons_) {

@@ -12,6 +12,11 @@
 //   <time> hold <button> <seconds>
 //   <time> axis <axis> <value> <seconds>
 // e.g. "0.5 axis moveY 1 2" walks forward from 0.5 s for 2 s.
+//
+// Played over a live source (the window's keyboard, mouse and pads), the
+// script adds its presses and axes to what the person does, so a windowed
+// run can walk a tour and still be played by hand.
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +31,8 @@ class ScriptedInput : public InputSource {
   ScriptedInput& hold(InputButton b, double at, double seconds);
   ScriptedInput& setAxis(InputAxis a, double at, double seconds, float value);
   void clear() { buttons_.clear(); axes_.clear(); }
+  // The source polled first each frame; the script's entries go on top.
+  void playOver(std::shared_ptr<InputSource> live) { live_ = std::move(live); }
 
   // Appends the entries of a text script. False, with one message per bad
   // line in `errors` ("line 3: unknown button \"jmp\""), when any line is
@@ -51,6 +58,7 @@ class ScriptedInput : public InputSource {
   };
   std::vector<Press> buttons_;
   std::vector<AxisSpan> axes_;
+  std::shared_ptr<InputSource> live_;
 };
 
 }  // namespace eng
