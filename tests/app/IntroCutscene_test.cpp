@@ -121,6 +121,19 @@ TEST_F(IntroCutscene, PlaysThroughWithTheLinesTheCamerasAndThePlayerInTurn) {
     ASSERT_GE(found, 0) << "\"" << line << "\" in order\n" << log().dump();
     at = found;
   }
+
+  // Over, the cutscene has nothing left to skip: a skip now (stage 2) leaves
+  // the player, his view and the level as they are.
+  ASSERT_EQ(skips()->Skip, 2);
+  simulate(1);
+  size_t before = log().lines().size();
+  skips()->Enable();
+  simulate(1);
+  EXPECT_EQ(log().lines().size(), before) << log().dump();
+  EXPECT_TRUE(player->enabled());
+  EXPECT_FALSE(skip->activeInHierarchy());
+  EXPECT_EQ(live(), "player");
+  EXPECT_FALSE(brain->blending());
 }
 
 TEST_F(IntroCutscene, ASkipEndsItFromTheWalkOrFromTheLines) {

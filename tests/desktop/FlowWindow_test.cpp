@@ -13,11 +13,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "Process.h"
 #include "SceneFixture.h"
+#include "platform/math/Quat.h"
+#include "platform/math/Vec3.h"
 #include "platform/render/gl/Image.h"
 
 namespace fs = std::filesystem;
@@ -46,18 +49,23 @@ class WindowedFlow : public ::testing::Test {
   //   grab NAME         the window as it is now, into shots/NAME.png
   //   burst NAME N MS   N grabs MS apart, into shots/NAME0.png ...
   //   pad BUTTON        press and release a controller button (a, b, down, ...)
+  //   after SECONDS     until that much game time has passed (runs with
+  //                     --camera-trace $trace, whose lines carry the clock)
   // The game is ended once the steps are done; the result is its log.
   eng::test::CommandResult play(const std::string& args, const std::string& steps) {
-    std::string log = (dir / "game.log").string(), padFile = (dir / "pad.txt").string();
+    std::string log = (dir / "game.log").string(), padFile = (dir / "pad.txt").string(),
+                trace = (dir / "camera.txt").string();
     std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
     std::ofstream script(dir / "play.sh");
-    script << "log=" << log << "\n"
+    script << "log=" << log << "\ntrace=" << trace << "\n"
            << "waitfor() { until grep -q -- \"$1\" $log || ! kill -0 $pid 2>/dev/null; do sleep 0.1; done; }\n"
            << "waitcount() { until [ $(grep -c -- \"$1\" $log) -ge $2 ] || ! kill -0 $pid 2>/dev/null; do sleep 0.1; "
               "done; }\n"
            << "grab() { " << DESKTOP_WINDOW_GRAB << " $win " << (dir / "shots").string() << "/$1.png; }\n"
            << "burst() { " << DESKTOP_WINDOW_GRAB << " $win " << (dir / "shots").string() << "/$1 $2 $3; }\n"
            << "pad() { echo $1 >> " << padFile << "; sleep 0.5; }\n"
+           << "after() { t=$(awk -v s=$1 'END { print $2 + s }' $trace); until awk -v t=$t 'END { exit !($2 >= t) }' "
+              "$trace || ! kill -0 $pid 2>/dev/null; do sleep 0.05; done; }\n"
            << ": > " << padFile << "\n"
            // Leaks are checked by the other windowed runs: this one is ended by a signal.
            << "env LD_PRELOAD=" << DESKTOP_KEEP_MODULES << ":" << DESKTOP_PAD_INJECT << " GAME_TEST_PAD=" << padFile
@@ -229,4 +237,158 @@ TEST_F(WindowedFlow, TheGameOverOfferCountsDownAndThePadTakesTheRevive) {
   eng::gl::Image revived = shot("revived");
   EXPECT_FALSE(advertShown(revived));
   EXPECT_EQ(redTitle(revived), 0) << "the game-over screen is gone";
+}
+
+namespace {
+
+// One line of --camera-trace: the camera a frame was drawn from.
+struct TracedFrame {
+  double time = 0, dt = 0;
+  eng::Vec3 position;
+  eng::Quat rotation;
+  float fov = 0;
+  std::string blend;  // "-", or style:elapsed/duration
+  double elapsed = 0, duration = 0;
+  std::string live;  // "" for the player's own view
+};
+
+std::vector<TracedFrame> readTrace(const fs::path& file) {
+  std::vector<TracedFrame> frames;
+  std::ifstream in(file);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream words(line);
+    long long n = 0;
+    TracedFrame f;
+    words >> n >> f.time >> f.dt >> f.position.x >> f.position.y >> f.position.z >> f.rotation.x >> f.rotation.y >>
+        f.rotation.z >> f.rotation.w >> f.fov >> f.blend;
+    std::string rest;
+    std::getline(words >> std::ws, rest);
+    if (!words.eof() && words.fail()) continue;
+    if (rest.size() < 2 || rest.front() != '"' || rest.back() != '"') continue;  // a line cut short
+    f.live = rest.substr(1, rest.size() - 2);
+    if (auto colon = f.blend.find(':'); colon != std::string::npos) {
+      f.elapsed = std::stod(f.blend.substr(colon + 1));
+      f.duration = std::stod(f.blend.substr(f.blend.find('/') + 1));
+    }
+    frames.push_back(f);
+  }
+  return frames;
+}
+
+}  // namespace
+
+class WindowedCutscene : public WindowedFlow {};
+
+// The arena's intro as a player meets it: the scripted player (the same
+// --script the headless runs take) turns to the terminal, walks up and uses
+// it; the cutscene is watched frame by frame through the camera trace; Enter
+// skips it during the Warden's lines and a second Enter finds nothing more to
+// skip; then the W key walks the player with his own camera again.
+TEST_F(WindowedCutscene, TheIntroBlendsSmoothlyFrameByFrameAndEnterSkipsItBackToThePlayer) {
+  // Turns are single frames of mouse motion, so the walk ends on the line to
+  // the terminal at any frame rate; the walk's length varies with the frame
+  // times by a few tenths of a metre, and the use reaches it from all of them.
+  {
+    std::ofstream walk(dir / "terminal.txt");
+    walk << "0.3 axis lookX 43.45 0\n0.3 axis lookY -35 0\n0.5 axis moveY 1 1.05\n2.2 tap use\n";
+  }
+  auto r = play("--seconds 90 --scene Arena --script " + (dir / "terminal.txt").string() + " --camera-trace " +
+                    (dir / "camera.txt").string(),
+                "waitfor \"Cutscene: the Warden walks\"; after 2; grab walk\n"
+                "waitfor \"Cutscene: the Warden speaks\"; after 2; grab speaks\n"
+                "xdotool key Return\n"
+                "waitfor \"Cutscene: skipped\"; after 0.3; xdotool key Return\n"
+                "waitfor \"Camera: back to the main camera\"; after 1.5; grab back\n"
+                "xdotool keydown w; after 1; xdotool keyup w; after 0.3");
+  expectInOrder(r.out, {"Desktop: the scripted player plays over the real controls",
+                        "Terminal: the arena's lights hum back to life", "Cutscene: the player is switched off",
+                        "Camera: 'Wide Cam' is live (cut)", "Cutscene: the Warden speaks",
+                        "Camera: 'Close Cam' is live (ease-in-out over 1.5 s)", "Cutscene: the player is back in control",
+                        "Cutscene: skipped", "Camera: back to the main camera's own view (ease-in-out over 1 s)"});
+  EXPECT_EQ(occurrences(r.out, "Cutscene: skipped"), 1u) << "the second Enter had nothing to skip\n" << r.out;
+  EXPECT_EQ(r.out.find("Cutscene: over"), std::string::npos) << "skipped during the lines, not played out\n" << r.out;
+  EXPECT_EQ(r.out.find("Cutscene finalizada!"), std::string::npos) << r.out;
+
+  std::vector<TracedFrame> f = readTrace(dir / "camera.txt");
+  ASSERT_GT(f.size(), 40u) << r.out;
+  // The views in turn, and the one cut among them.
+  std::vector<std::string> views{f[0].live};
+  std::vector<std::string> cuts;
+  size_t wideAt = 0, backAt = 0;
+  for (size_t i = 1; i < f.size(); ++i) {
+    if (f[i].live == f[i - 1].live) continue;
+    views.push_back(f[i].live);
+    if (f[i].blend == "-") cuts.push_back(f[i].live);
+    if (f[i].live == "Wide Cam") wideAt = i;
+    if (f[i].live.empty()) backAt = i;
+  }
+  EXPECT_EQ(views, (std::vector<std::string>{"", "Wide Cam", "Close Cam", ""}));
+  EXPECT_EQ(cuts, std::vector<std::string>{"Wide Cam"}) << "the first view cuts, the others blend";
+  ASSERT_TRUE(wideAt > 0 && backAt > wideAt);
+
+  // Every other frame is continuous. A blend moves the view at most 1.5
+  // times (the ease-in-out's steepest slope) its whole way per duration, so
+  // a frame of dt moves it at most that share; its clock advances by each
+  // drawn frame's own dt, so it moves on every frame the display shows.
+  // Still cameras hold; the player's own view moves no faster than he walks.
+  int blendFrames = 0;
+  for (size_t i = 1; i < f.size(); ++i) {
+    SCOPED_TRACE("frame " + std::to_string(i) + " at " + std::to_string(f[i].time) + " s, view \"" + f[i].live + "\"");
+    const TracedFrame &a = f[i - 1], &b = f[i];
+    float step = eng::Vec3::distance(a.position, b.position), turn = eng::Quat::angle(a.rotation, b.rotation);
+    if (i == wideAt) continue;  // the cut
+    bool inBlend = b.blend != "-" || a.blend != "-";
+    if (inBlend) {
+      // The blend's ends: the view before its first frame, the one after its last.
+      size_t first = b.blend != "-" ? i : i - 1, last = first;
+      while (first > 0 && f[first - 1].blend != "-" && f[first - 1].live == b.live) --first;
+      while (last + 1 < f.size() && f[last + 1].blend != "-") ++last;
+      ASSERT_GT(first, 0u);
+      ASSERT_LT(last + 1, f.size()) << "the blend ends";
+      const TracedFrame &from = f[first - 1], &to = f[last + 1];
+      double duration = f[first].duration;
+      float way = eng::Vec3::distance(from.position, to.position), arc = eng::Quat::angle(from.rotation, to.rotation);
+      EXPECT_LE(step, 1.5 * way * b.dt / duration * 1.05 + 0.002) << "moved " << step << " m of " << way;
+      EXPECT_LE(turn, 1.5 * arc * b.dt / duration * 1.05 + 0.05) << "turned " << turn << " deg of " << arc;
+      if (b.blend != "-" && a.blend != "-") {
+        ++blendFrames;
+        EXPECT_NEAR(b.elapsed - a.elapsed, b.dt, 2e-4) << "the blend runs on the drawn frame's time";
+        EXPECT_GT(step, 0) << "and moves the view on each of them";
+      }
+    } else if (!b.live.empty()) {
+      EXPECT_LT(step, 1e-3f) << "a placed camera holds";
+      EXPECT_LT(turn, 0.01f);
+    } else {
+      EXPECT_LT(step, 8 * b.dt + 0.01) << "the player's own view";
+    }
+  }
+  EXPECT_GT(blendFrames, 10) << "both blends were drawn over many frames";
+
+  // The skip gave the player the view he left, and the W key walks him on.
+  size_t settledAt = backAt;
+  while (settledAt < f.size() && f[settledAt].blend != "-") ++settledAt;
+  ASSERT_LT(settledAt, f.size());
+  const TracedFrame &left = f[wideAt - 1], &settled = f[settledAt];
+  EXPECT_LT(eng::Vec3::distance(left.position, settled.position), 0.02f);
+  EXPECT_LT(eng::Quat::angle(left.rotation, settled.rotation), 0.5f);
+  EXPECT_TRUE(f.back().live.empty() && f.back().blend == "-");
+  eng::Vec3 walked = f.back().position - settled.position;
+  EXPECT_GT(std::hypot(walked.x, walked.z), 1.0f) << "the keyboard moves the player again";
+
+  // What was on screen: the Warden's line on its dark band with his name
+  // above it, while the skip button stands at the lower right; after the
+  // skip neither is there.
+  auto subtitle = [](const eng::gl::Image& img) {
+    return count(img, 0.2f, 0.8f, 0.8f, 0.88f, [](int r, int g, int b) { return r > 200 && g > 200 && b > 200; });
+  };
+  auto speaker = [](const eng::gl::Image& img) {
+    return count(img, 0.35f, 0.73f, 0.65f, 0.8f, [](int r, int g, int b) { return r > 180 && g > 140 && b < 110; });
+  };
+  eng::gl::Image speaks = shot("speaks"), back = shot("back");
+  EXPECT_GT(subtitle(speaks), 300);
+  EXPECT_GT(speaker(speaks), 40);
+  EXPECT_LT(subtitle(back), 60);
+  EXPECT_EQ(speaker(back), 0);
 }
