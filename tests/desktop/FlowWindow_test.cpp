@@ -285,7 +285,8 @@ class WindowedCutscene : public WindowedFlow {};
 // --script the headless runs take) turns to the terminal, walks up and uses
 // it; the cutscene is watched frame by frame through the camera trace; Enter
 // skips it during the Warden's lines and a second Enter finds nothing more to
-// skip; then the W key walks the player with his own camera again.
+// skip; then the S key walks the player back from the terminal with his own
+// camera again.
 TEST_F(WindowedCutscene, TheIntroBlendsSmoothlyFrameByFrameAndEnterSkipsItBackToThePlayer) {
   // Turns are single frames of mouse motion, so the walk ends on the line to
   // the terminal at any frame rate; the walk's length varies with the frame
@@ -301,7 +302,7 @@ TEST_F(WindowedCutscene, TheIntroBlendsSmoothlyFrameByFrameAndEnterSkipsItBackTo
                 "xdotool key Return\n"
                 "waitfor \"Cutscene: skipped\"; after 0.3; xdotool key Return\n"
                 "waitfor \"Camera: back to the main camera\"; after 1.5; grab back\n"
-                "xdotool keydown w; after 1; xdotool keyup w; after 0.3");
+                "xdotool keydown s; after 1; xdotool keyup s; after 0.3");
   expectInOrder(r.out, {"Desktop: the scripted player plays over the real controls",
                         "Terminal: the arena's lights hum back to life", "Cutscene: the player is switched off",
                         "Camera: 'Wide Cam' is live (cut)", "Cutscene: the Warden speaks",
@@ -366,7 +367,7 @@ TEST_F(WindowedCutscene, TheIntroBlendsSmoothlyFrameByFrameAndEnterSkipsItBackTo
   }
   EXPECT_GT(blendFrames, 10) << "both blends were drawn over many frames";
 
-  // The skip gave the player the view he left, and the W key walks him on.
+  // The skip gave the player the view he left, and the keys walk him again.
   size_t settledAt = backAt;
   while (settledAt < f.size() && f[settledAt].blend != "-") ++settledAt;
   ASSERT_LT(settledAt, f.size());
