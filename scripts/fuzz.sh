@@ -10,7 +10,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-12}
 targets=(scene prefab scene_list locale script)
-cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+# The test command builds this from nothing on every CI run: no optimisation
+# and line tables only take half the compile time of -O2 -g, and a minute of
+# fuzzing needs no more speed than that.
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_C_FLAGS_DEBUG="-O0 -gline-tables-only" -DCMAKE_CXX_FLAGS_DEBUG="-O0 -gline-tables-only" \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DGAME_FUZZ=ON -DGAME_SANITIZE=ON -DGAME_BENCH=OFF -DGAME_FUZZ_SECONDS="$seconds" >/dev/null
 cmake --build build-fuzz -j "${JOBS:-$(nproc)}" --target "${targets[@]/#/fuzz_}"

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the sanitizer build (address + undefined) with warnings as errors
 # and runs every test; the benchmarks are built too, so they keep compiling.
+# Then fuzzes every content reader for GAME_FUZZ_SECONDS each (12 by
+# default, a minute in all) in a clang build of its own (scripts/fuzz.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -11,3 +13,4 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp"
 ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600
+JOBS="$jobs" scripts/fuzz.sh "${GAME_FUZZ_SECONDS:-12}"

@@ -1,5 +1,6 @@
 // The game binary as a user runs it: exit codes and what it prints.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -77,6 +78,45 @@ TEST_F(GameBinary, ADamagedPreferencesFileIsSetAsideAndTheGameStarts) {
   std::string head(16, '\0');
   fresh.read(head.data(), 16);
   EXPECT_EQ(head, std::string("SQLite format 3\0", 16));
+}
+
+// Another program's SQLite files where the preferences and the saves go are
+// never written to (no journal, no table of ours): the run keeps both in
+// memory and says so once each.
+TEST_F(GameBinary, AnotherProgramsDatabasesWhereTheGameKeepsItsDataAreLeftUntouched) {
+  fs::path data = dir / "data";
+  fs::create_directories(data);
+  auto bytes = [](const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+  };
+  std::vector<std::pair<fs::path, std::string>> before;
+  for (const char* name : {"prefs.db", "saves.db"}) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((data / name).c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "PRAGMA application_id = 4660; CREATE TABLE prefs(note TEXT); INSERT INTO prefs VALUES('theirs');",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    before.push_back({data / name, bytes(data / name)});
+  }
+  GameRun r = eng::test::runCommand(gameBinary() + " --data-dir " + data.string() +
+                                    " --headless --scene Sample --seconds 0.2");
+  EXPECT_EQ(r.code, 0) << r.out;
+  for (const std::string& notice :
+       {"Preferences: \"" + (data / "prefs.db").string() + "\" is another program's database (application id ",
+        "Save data at \"" + (data / "saves.db").string() + "\" is another program's database (application id "}) {
+    size_t at = r.out.find(notice);
+    EXPECT_NE(at, std::string::npos) << notice << "\n" << r.out;
+    if (at != std::string::npos) {
+      EXPECT_EQ(r.out.find(notice, at + 1), std::string::npos) << "said twice: " << notice;
+    }
+  }
+  for (auto& [path, was] : before) EXPECT_EQ(bytes(path), was) << path;
+  std::vector<std::string> files;
+  for (auto& e : fs::directory_iterator(data)) files.push_back(e.path().filename().string());
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"prefs.db", "saves.db"}));
 }
 
 TEST_F(GameBinary, TheArenaTourWalksUpToTheTerminalAndUsesIt) {

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -30,11 +31,25 @@ const std::string& shippedContentDir() {
   return dir;
 }
 
+namespace {
+[[noreturn]] void shippedContentRefused(const std::vector<eng::ContentError>& errors) {
+  for (auto& e : errors) std::fprintf(stderr, "%s\n", e.text().c_str());
+  std::fprintf(stderr,
+               "the shipped content must load here, or the fuzzers start from refused files "
+               "(is a library that registers components left out of this binary?)\n");
+  std::abort();
+}
+}  // namespace
+
 eng::Content& shippedContent() {
   static std::shared_ptr<eng::Content> content = [] {
     std::vector<eng::ContentError> errors;
     auto c = eng::Content::open(shippedContentDir(), errors);
-    if (!c) std::abort();  // the shipped content must open
+    if (!c) shippedContentRefused(errors);
+    for (int i = 0; i < c->sceneCount(); ++i)
+      if (!c->scene(i, errors)) shippedContentRefused(errors);
+    for (auto& name : c->prefabNames())
+      if (!c->prefab(name, errors)) shippedContentRefused(errors);
     return c;
   }();
   return *content;
@@ -44,6 +59,11 @@ const std::string& scratchDir() {
   static const std::string dir = [] {
     fs::path p = fs::temp_directory_path() / ("game-fuzz-" + std::to_string(::getpid()));
     fs::create_directories(p);
+    // Runs on every exit but a crash, whose input is kept elsewhere anyway.
+    std::atexit([] {
+      std::error_code ec;
+      fs::remove_all(fs::temp_directory_path() / ("game-fuzz-" + std::to_string(::getpid())), ec);
+    });
     return p.string();
   }();
   return dir;
