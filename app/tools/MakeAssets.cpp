@@ -6,6 +6,7 @@
 //                                    skeleton, with its clips and a light LOD
 //   models/<weapon>.gltf             weapons from primitives
 //   textures/<name>.png              tiling textures from noise
+//   textures/<name>_normal.png       their normal maps, from the same noise's relief
 //
 //   make_assets OUTPUT_DIR
 //
@@ -269,9 +270,12 @@ void addBody(ModelAsset& m, const Look& look, int lod) {
 }
 
 void addMaterials(ModelAsset& m, const Look& look) {
-  m.materials = {{"Skin", look.skin, "", 0.8f, 0},  {"Shirt", look.shirt, "cloth", 0.9f, 0},
-                 {"Pants", look.pants, "cloth", 0.9f, 0}, {"Boots", look.boots, "", 0.7f, 0},
-                 {"Gear", look.gear, "metal", 0.5f, 0.3f}, {"Eyes", {0.05f, 0.05f, 0.06f, 1}, "", 0.3f, 0}};
+  m.materials = {{"Skin", look.skin, "", 0.8f, 0},
+                 {"Shirt", look.shirt, "cloth", 0.9f, 0, "cloth_normal"},
+                 {"Pants", look.pants, "cloth", 0.9f, 0, "cloth_normal"},
+                 {"Boots", look.boots, "", 0.7f, 0},
+                 {"Gear", look.gear, "metal", 0.5f, 0.3f, "metal_normal"},
+                 {"Eyes", {0.05f, 0.05f, 0.06f, 1}, "", 0.3f, 0}};
 }
 
 // ---- [clips] ------------------------------------------------------------------------
@@ -786,53 +790,132 @@ bool writeTexture(const fs::path& file, int size, const std::function<Color4(flo
 
 Color4 grey(float v, float r = 1, float g = 1, float b = 1) { return {v * r, v * g, v * b, 1}; }
 
-std::map<std::string, std::function<Color4(float, float)>> textures() {
+float smooth(float e0, float e1, float x) {
+  float t = std::clamp((x - e0) / (e1 - e0), 0.0f, 1.0f);
+  return t * t * (3 - 2 * t);
+}
+
+// A tiling texture: its colour and its relief (height, 0..1 about), both
+// from the same noise so pits, grooves and chips are where they are seen.
+// `bump` is how steep the relief reads in the normal map.
+struct TextureRecipe {
+  std::function<Color4(float, float)> color;
+  std::function<float(float, float)> height;
+  float bump = 1;
+};
+
+// The normal map of a height over the tile, in the renderer's tangent frame:
+// red along +u, green towards the image's top (-v), blue out of the surface.
+// Slopes wrap around the tile's edges, as the texture does.
+bool writeNormalMap(const fs::path& file, int size, const std::function<float(float, float)>& height, float bump) {
+  std::vector<float> h(size_t(size) * size_t(size));
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x)
+      h[size_t(y) * size_t(size) + size_t(x)] = height((float(x) + 0.5f) / float(size), (float(y) + 0.5f) / float(size));
+  auto at = [&](int x, int y) { return h[size_t((y + size) % size) * size_t(size) + size_t((x + size) % size)]; };
+  std::vector<unsigned char> px(size_t(size) * size_t(size) * 4);
+  // Heights are per tile; slopes per texel, scaled so bump 1 is a gentle relief.
+  const float k = bump * float(size) * 0.05f;
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      float du = (at(x + 1, y) - at(x - 1, y)) * 0.5f, dv = (at(x, y + 1) - at(x, y - 1)) * 0.5f;
+      Vec3 n = Vec3{-du * k, dv * k, 1}.normalized();
+      unsigned char* p = &px[(size_t(y) * size_t(size) + size_t(x)) * 4];
+      p[0] = (unsigned char)std::clamp(int((n.x * 0.5f + 0.5f) * 255 + 0.5f), 0, 255);
+      p[1] = (unsigned char)std::clamp(int((n.y * 0.5f + 0.5f) * 255 + 0.5f), 0, 255);
+      p[2] = (unsigned char)std::clamp(int((n.z * 0.5f + 0.5f) * 255 + 0.5f), 0, 255);
+      p[3] = 255;
+    }
+  fs::path tmp = file;
+  tmp += ".tmp";
+  if (!stbi_write_png(tmp.string().c_str(), size, size, 4, px.data(), size * 4)) return false;
+  std::error_code ec;
+  fs::rename(tmp, file, ec);
+  return !ec;
+}
+
+std::map<std::string, TextureRecipe> textures() {
   return {
       {"concrete",
-       [](float u, float v) {
-         float n = fbm(11, 4, u, v);
-         float speck = fbm(12, 32, u, v, 2) > 0.72f ? -0.12f : 0.0f;
-         return grey(0.62f + 0.32f * (n - 0.5f) + speck, 1.0f, 0.99f, 0.96f);
-       }},
+       {[](float u, float v) {
+          float n = fbm(11, 4, u, v);
+          float speck = fbm(12, 32, u, v, 2) > 0.72f ? -0.12f : 0.0f;
+          return grey(0.62f + 0.32f * (n - 0.5f) + speck, 1.0f, 0.99f, 0.96f);
+        },
+        [](float u, float v) {
+          // Pitted where the specks are, with a fine grain over the slab.
+          return 0.5f * fbm(11, 4, u, v) + 0.2f * fbm(12, 32, u, v, 2) - 0.25f * smooth(0.68f, 0.76f, fbm(12, 32, u, v, 2));
+        },
+        1.0f}},
       {"metal",
-       [](float u, float v) {
-         float brushed = fbm(21, 2, u * 0.05f + v, v, 4);  // stretched along u
-         float grain = fbm(22, 64, u, v, 1);
-         float scratch = fbm(23, 8, u, v, 3) > 0.7f ? 0.08f : 0.0f;
-         return grey(0.7f + 0.15f * (brushed - 0.5f) + 0.06f * (grain - 0.5f) + scratch, 0.97f, 0.99f, 1.03f);
-       }},
+       {[](float u, float v) {
+          float brushed = fbm(21, 2, u * 0.05f + v, v, 4);  // stretched along u
+          float grain = fbm(22, 64, u, v, 1);
+          float scratch = fbm(23, 8, u, v, 3) > 0.7f ? 0.08f : 0.0f;
+          return grey(0.7f + 0.15f * (brushed - 0.5f) + 0.06f * (grain - 0.5f) + scratch, 0.97f, 0.99f, 1.03f);
+        },
+        [](float u, float v) {
+          // Scratches cut in; the brushing and grain barely show.
+          return 0.1f * fbm(21, 2, u * 0.05f + v, v, 4) + 0.05f * fbm(22, 64, u, v, 1) -
+                 0.2f * smooth(0.68f, 0.72f, fbm(23, 8, u, v, 3));
+        },
+        0.6f}},
       {"wood",
-       [](float u, float v) {
-         float warp = fbm(31, 4, u, v, 3);
-         float rings = 0.5f + 0.5f * std::sin((u * 10 + warp * 3) * 2 * kPi);
-         float plank = std::fmod(v * 4, 1.0f) < 0.03f ? -0.35f : 0.0f;
-         float k = 0.62f + 0.22f * rings + 0.1f * (fbm(32, 32, u, v, 2) - 0.5f) + plank;
-         return grey(k, 1.08f, 0.95f, 0.82f);
-       }},
+       {[](float u, float v) {
+          float warp = fbm(31, 4, u, v, 3);
+          float rings = 0.5f + 0.5f * std::sin((u * 10 + warp * 3) * 2 * kPi);
+          float plank = std::fmod(v * 4, 1.0f) < 0.03f ? -0.35f : 0.0f;
+          float k = 0.62f + 0.22f * rings + 0.1f * (fbm(32, 32, u, v, 2) - 0.5f) + plank;
+          return grey(k, 1.08f, 0.95f, 0.82f);
+        },
+        [](float u, float v) {
+          float warp = fbm(31, 4, u, v, 3);
+          float rings = 0.5f + 0.5f * std::sin((u * 10 + warp * 3) * 2 * kPi);
+          // The gaps between planks are grooves with rounded edges.
+          float f = std::fmod(v * 4, 1.0f);
+          float groove = 1 - smooth(0.0f, 0.04f, f < 0.03f ? 0.0f : std::min(f - 0.03f, 1 - f));
+          return 0.08f * rings + 0.1f * fbm(32, 32, u, v, 2) - 0.3f * groove;
+        },
+        0.8f}},
       {"painted_wall",
-       [](float u, float v) {
-         float n = fbm(41, 4, u, v);
-         float streak = fbm(42, 8, u, v * 0.1f, 3);
-         float chip = fbm(43, 16, u, v, 3) > 0.78f ? -0.25f : 0.0f;
-         return grey(0.82f + 0.1f * (n - 0.5f) - 0.08f * std::max(0.0f, streak - 0.5f) + chip);
-       }},
+       {[](float u, float v) {
+          float n = fbm(41, 4, u, v);
+          float streak = fbm(42, 8, u, v * 0.1f, 3);
+          float chip = fbm(43, 16, u, v, 3) > 0.78f ? -0.25f : 0.0f;
+          return grey(0.82f + 0.1f * (n - 0.5f) - 0.08f * std::max(0.0f, streak - 0.5f) + chip);
+        },
+        [](float u, float v) {
+          // Plaster under the paint; the paint is chipped off in flakes.
+          return 0.3f * fbm(41, 4, u, v) + 0.08f * fbm(44, 48, u, v, 2) - 0.2f * smooth(0.77f, 0.8f, fbm(43, 16, u, v, 3));
+        },
+        0.8f}},
       {"ground",
-       [](float u, float v) {
-         float n = fbm(51, 4, u, v);
-         float patches = fbm(52, 2, u, v, 4);
-         float pebbles = fbm(53, 48, u, v, 1) > 0.8f ? 0.1f : 0.0f;
-         Color4 dirt{0.58f, 0.5f, 0.4f, 1}, grass{0.42f, 0.55f, 0.3f, 1};
-         float g = std::clamp((patches - 0.45f) * 5, 0.0f, 1.0f);
-         float k = 0.85f + 0.35f * (n - 0.5f) + pebbles;
-         return Color4{(dirt.r + (grass.r - dirt.r) * g) * k, (dirt.g + (grass.g - dirt.g) * g) * k,
-                       (dirt.b + (grass.b - dirt.b) * g) * k, 1} * 1.3f;
-       }},
+       {[](float u, float v) {
+          float n = fbm(51, 4, u, v);
+          float patches = fbm(52, 2, u, v, 4);
+          float pebbles = fbm(53, 48, u, v, 1) > 0.8f ? 0.1f : 0.0f;
+          Color4 dirt{0.58f, 0.5f, 0.4f, 1}, grass{0.42f, 0.55f, 0.3f, 1};
+          float g = std::clamp((patches - 0.45f) * 5, 0.0f, 1.0f);
+          float k = 0.85f + 0.35f * (n - 0.5f) + pebbles;
+          return Color4{(dirt.r + (grass.r - dirt.r) * g) * k, (dirt.g + (grass.g - dirt.g) * g) * k,
+                        (dirt.b + (grass.b - dirt.b) * g) * k, 1} *
+                 1.3f;
+        },
+        [](float u, float v) {
+          // Lumpy soil with pebbles standing out of it.
+          return 0.6f * fbm(51, 4, u, v) + 0.3f * smooth(0.78f, 0.86f, fbm(53, 48, u, v, 1));
+        },
+        1.0f}},
       {"cloth",
-       [](float u, float v) {
-         float weave = 0.5f + 0.25f * (std::sin(u * 128 * kPi) + std::sin(v * 128 * kPi));
-         float n = fbm(61, 8, u, v, 3);
-         return grey(0.8f + 0.08f * (weave - 0.5f) + 0.15f * (n - 0.5f));
-       }},
+       {[](float u, float v) {
+          float weave = 0.5f + 0.25f * (std::sin(u * 128 * kPi) + std::sin(v * 128 * kPi));
+          float n = fbm(61, 8, u, v, 3);
+          return grey(0.8f + 0.08f * (weave - 0.5f) + 0.15f * (n - 0.5f));
+        },
+        [](float u, float v) {
+          return 0.03f * (std::sin(u * 128 * kPi) + std::sin(v * 128 * kPi)) + 0.2f * fbm(61, 8, u, v, 3);
+        },
+        0.5f}},
   };
 }
 
@@ -884,12 +967,13 @@ int main(int argc, char** argv) {
     }
     ++written;
   }
-  for (auto& [name, f] : textures()) {
-    if (!writeTexture(out / "textures" / (name + ".png"), 256, f)) {
+  for (auto& [name, t] : textures()) {
+    if (!writeTexture(out / "textures" / (name + ".png"), 256, t.color) ||
+        !writeNormalMap(out / "textures" / (name + "_normal.png"), 256, t.height, t.bump)) {
       std::fprintf(stderr, "make_assets: cannot write texture %s\n", name.c_str());
       return 1;
     }
-    ++written;
+    written += 2;
   }
   std::printf("make_assets: %d assets in %s\n", written, out.string().c_str());
   return 0;

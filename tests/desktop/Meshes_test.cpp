@@ -3,8 +3,11 @@
 
 #include <cmath>
 
+#include "SceneFixture.h"
+#include "platform/device/QualitySettings.h"
 #include "platform/render/gl/GlMath.h"
 #include "platform/render/gl/PrimitiveMesh.h"
+#include "platform/render/gl/SceneDraw.h"
 
 using eng::Quat;
 using eng::Vec3;
@@ -49,6 +52,92 @@ TEST(PrimitiveMeshes, TriangleMeshesDropBadIndicesAndDrawBothSides) {
   EXPECT_EQ(m.indices.size(), 3u);
   EXPECT_TRUE(m.doubleSided);
   EXPECT_TRUE(meshFromTriangles(v, {}).indices.empty());
+}
+
+namespace {
+// A unit square facing +y, its corners' uv given (corner order: -x-z, +x-z, +x+z, -x+z).
+MeshData square(const float (&uv)[4][2]) {
+  MeshData m = makePlane();
+  for (auto& v : m.vertices) {
+    int corner = v.position.x < 0 ? (v.position.z < 0 ? 0 : 3) : (v.position.z < 0 ? 1 : 2);
+    v.uv[0] = uv[corner][0];
+    v.uv[1] = uv[corner][1];
+  }
+  return m;
+}
+Vec3 tangentOf(const MeshVertex& v) { return {v.tangent[0], v.tangent[1], v.tangent[2]}; }
+}  // namespace
+
+TEST(Tangents, RunAlongUAndTheirSignGivesVEvenWhereTheUvAreMirrored) {
+  struct Case {
+    const char* name;
+    float uv[4][2];
+    Vec3 alongU, alongV;  // the world directions the uv increase in
+    bool mirrored;        // against the first case
+  } cases[] = {
+      {"u along +x, v along +z", {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, Vec3::right(), Vec3::forward(), false},
+      {"u mirrored", {{1, 0}, {0, 0}, {0, 1}, {1, 1}}, Vec3::left(), Vec3::forward(), true},
+      {"v mirrored", {{0, 1}, {1, 1}, {1, 0}, {0, 0}}, Vec3::right(), Vec3::back(), true},
+      {"both mirrored", {{1, 1}, {0, 1}, {0, 0}, {1, 0}}, Vec3::left(), Vec3::back(), false},
+      {"stretched 4 to 1", {{0, 0}, {4, 0}, {4, 1}, {0, 1}}, Vec3::right(), Vec3::forward(), false},
+  };
+  const float firstSign = [&] {
+    MeshData m = square(cases[0].uv);
+    computeTangents(m);
+    return m.vertices[0].tangent[3];
+  }();
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MeshData m = square(c.uv);
+    computeTangents(m);
+    for (auto& v : m.vertices) {
+      Vec3 t = tangentOf(v);
+      EXPECT_NEAR(t.magnitude(), 1, 1e-4);
+      EXPECT_LT((t - c.alongU).magnitude(), 1e-4f);
+      ASSERT_TRUE(v.tangent[3] == 1 || v.tangent[3] == -1);
+      Vec3 b = Vec3::cross(v.normal, t) * v.tangent[3];
+      EXPECT_LT((b - c.alongV).magnitude(), 1e-4f) << "w * cross(normal, tangent) runs along +v";
+    }
+    EXPECT_EQ(m.vertices[0].tangent[3], c.mirrored ? -firstSign : firstSign) << "a mirror flips the handedness";
+  }
+}
+
+TEST(Tangents, AreAveragedAcrossACurveAndStayWholeWithoutUv) {
+  // A tube's side (uv wrapped around it): every tangent goes round, across
+  // its normal, so neighbouring triangles agree at their shared vertices.
+  MeshData tube = makeCylinder(12);
+  for (size_t i = 0; i < 26; ++i) {  // the side: two rings of 13 (the seam twice), then the caps
+    tube.vertices[i].uv[0] = float(i % 13) / 12;
+    tube.vertices[i].uv[1] = tube.vertices[i].position.y;
+  }
+  computeTangents(tube);
+  int side = 0;
+  for (auto& v : tube.vertices) {
+    Vec3 t = tangentOf(v);
+    EXPECT_NEAR(t.magnitude(), 1, 1e-3);
+    EXPECT_NEAR(Vec3::dot(t, v.normal), 0, 1e-3) << "perpendicular to the normal";
+    if (std::fabs(v.normal.y) > 0.5f) continue;
+    Vec3 round = Vec3::cross(Vec3::up(), Vec3(v.position.x, 0, v.position.z).normalized());
+    EXPECT_GT(std::fabs(Vec3::dot(t, round)), 0.95f);
+    ++side;
+  }
+  EXPECT_GT(side, 0);
+  // No uv at all: no +u to follow, yet a unit tangent across the normal.
+  MeshData flat = makeBox();
+  computeTangents(flat);
+  for (auto& v : flat.vertices) {
+    EXPECT_NEAR(tangentOf(v).magnitude(), 1, 1e-4);
+    EXPECT_NEAR(Vec3::dot(tangentOf(v), v.normal), 0, 1e-4);
+  }
+}
+
+TEST(Tangents, NormalMapsAreLeftOutAtTheLowestQualityLevelOnly) {
+  eng::test::SceneFixture f;
+  auto& q = eng::QualitySettings::of(f.rt());
+  for (int level = 0; level < q.levelCount(); ++level) {
+    ASSERT_TRUE(q.setQualityLevel(level));
+    EXPECT_EQ(SceneDraw::frameSettingsOf(f.rt()).normalMaps, level != 0) << q.current().name;
+  }
 }
 
 TEST(RendererMatrices, ProjectTheLeftHandedWorldWithoutMirroring) {

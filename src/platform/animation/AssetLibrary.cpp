@@ -107,6 +107,24 @@ std::string AssetLibrary::texturePath(std::string_view name) {
   return path;
 }
 
+std::string AssetLibrary::normalMapPath(std::string_view name) {
+  if (auto it = normalMaps_.find(name); it != normalMaps_.end()) return it->second;
+  std::string path;
+  std::string stem = std::string(name) + "_normal";
+  if (isPlainAssetName(name) && isPlainAssetName(stem)) {
+    path = find("textures", stem, {".png"}, false);
+    std::string albedo = path.empty() ? texturePath(name) : std::string();
+    if (!albedo.empty()) {
+      std::string generated = find("textures", stem, {".png"}, true);
+      // No map in the content, so this one is generated: it only goes with
+      // the generated texture, from the same folder.
+      if (!generated.empty() && fs::path(generated).parent_path() == fs::path(albedo).parent_path()) path = generated;
+    }
+  }
+  normalMaps_.emplace(std::string(name), path);
+  return path;
+}
+
 void AssetLibrary::addModel(const std::string& name, std::shared_ptr<const ModelAsset> model) {
   models_[name] = std::move(model);
 }

@@ -3,7 +3,8 @@
 //
 //   models       "<name>.gltf" (or .glb) in content/models, else in the
 //                generated assets' models folder
-//   textures     "<name>.png" in content/textures, else generated textures
+//   textures     "<name>.png" in content/textures, else generated textures;
+//                a texture's normal map is "<name>_normal.png" beside it
 //   controllers  "<name>.json" in content/animation
 //
 // The generated assets are made at build time (the asset maker); a file of
@@ -31,6 +32,11 @@ class AssetLibrary : public RuntimeModule {
   std::shared_ptr<const AnimatorController> controller(std::string_view name);
   // The file a texture name resolves to; empty (logged once) when none.
   std::string texturePath(std::string_view name);
+  // The normal map of texture `name`: "<name>_normal.png" in the content's
+  // textures, else the generated one, but only while the texture itself is
+  // the generated one (a dropped-in picture is not bumped by the
+  // placeholder's noise). Empty, and quiet, when there is none.
+  std::string normalMapPath(std::string_view name);
 
   // For tests and tools: an asset given in memory.
   void addModel(const std::string& name, std::shared_ptr<const ModelAsset> model);
@@ -50,6 +56,7 @@ class AssetLibrary : public RuntimeModule {
   std::map<std::string, std::shared_ptr<const ModelAsset>, std::less<>> models_;
   std::map<std::string, std::shared_ptr<const AnimatorController>, std::less<>> controllers_;
   std::map<std::string, std::string, std::less<>> textures_;
+  std::map<std::string, std::string, std::less<>> normalMaps_;
 };
 
 // A content name is a plain file stem: no folders, no "..".

@@ -295,6 +295,8 @@ bool loadGltfModel(const std::string& path, ModelAsset& out, std::string& error)
     mat.texture = textureNameOf(g, pbr.baseColorTexture.index);
     mat.roughness = float(std::clamp(pbr.roughnessFactor, 0.0, 1.0));
     mat.metallic = float(std::clamp(pbr.metallicFactor, 0.0, 1.0));
+    mat.normalTexture = textureNameOf(g, gm.normalTexture.index);
+    mat.normalScale = float(std::clamp(gm.normalTexture.scale, 0.0, 8.0));
     m.materials.push_back(std::move(mat));
   }
 
@@ -349,7 +351,7 @@ bool loadGltfModel(const std::string& path, ModelAsset& out, std::string& error)
         r.fail(where + ".attributes", "has no POSITION");
         return failed();
       }
-      std::vector<float> pos, nrm, uv, joints, weights;
+      std::vector<float> pos, nrm, uv, tan, joints, weights;
       if (!r.read(aPos, 3, pos, where + ".attributes.POSITION")) return failed();
       size_t count = pos.size() / 3;
       auto readSame = [&](const char* name, int want, std::vector<float>& v) {
@@ -361,8 +363,8 @@ bool loadGltfModel(const std::string& path, ModelAsset& out, std::string& error)
                                                            " elements for " + std::to_string(count) + " positions");
         return true;
       };
-      if (!readSame("NORMAL", 3, nrm) || !readSame("TEXCOORD_0", 2, uv) || !readSame("JOINTS_0", 4, joints) ||
-          !readSame("WEIGHTS_0", 4, weights))
+      if (!readSame("NORMAL", 3, nrm) || !readSame("TEXCOORD_0", 2, uv) || !readSame("TANGENT", 4, tan) ||
+          !readSame("JOINTS_0", 4, joints) || !readSame("WEIGHTS_0", 4, weights))
         return failed();
       if (skinnedNode && (joints.empty() || weights.empty())) {
         r.fail(where + ".attributes", "a skinned mesh needs JOINTS_0 and WEIGHTS_0");
@@ -378,6 +380,8 @@ bool loadGltfModel(const std::string& path, ModelAsset& out, std::string& error)
       }
       mesh.material = prim.material;
       mesh.skinned = skinnedNode || rigidBone >= 0;
+      // Tangents only go with the file's own normals (ours would not match them).
+      mesh.tangents = !tan.empty() && !nrm.empty();
       mesh.vertices.resize(count);
       for (size_t v = 0; v < count; ++v) {
         ModelVertex& mv = mesh.vertices[v];
@@ -387,6 +391,15 @@ bool loadGltfModel(const std::string& path, ModelAsset& out, std::string& error)
         if (!uv.empty()) {
           mv.uv[0] = uv[v * 2];
           mv.uv[1] = uv[v * 2 + 1];
+        }
+        if (!tan.empty() && !nrm.empty()) {
+          // The mirror flips cross products too, so the file's handedness
+          // already reads the same in the game's frame (see ModelVertex).
+          Vec3 t = place.transformVector(mirror(Vec3{tan[v * 4], tan[v * 4 + 1], tan[v * 4 + 2]})).normalized();
+          mv.tangent[0] = t.x;
+          mv.tangent[1] = t.y;
+          mv.tangent[2] = t.z;
+          mv.tangent[3] = tan[v * 4 + 3] < 0 ? -1.0f : 1.0f;
         }
         if (skinnedNode) {
           float sum = 0;
@@ -580,18 +593,23 @@ bool writeGltfModel(const ModelAsset& model, const std::string& path, std::strin
     gm.pbrMetallicRoughness.baseColorFactor = {m.baseColor.r, m.baseColor.g, m.baseColor.b, m.baseColor.a};
     gm.pbrMetallicRoughness.roughnessFactor = m.roughness;
     gm.pbrMetallicRoughness.metallicFactor = m.metallic;
-    if (!m.texture.empty()) {
-      auto [it, fresh] = textureIndex.try_emplace(m.texture, int(w.g.textures.size()));
+    auto textureOf = [&](const std::string& name) {
+      auto [it, fresh] = textureIndex.try_emplace(name, int(w.g.textures.size()));
       if (fresh) {
         tinygltf::Image img;
-        img.uri = m.texture + ".png";
-        img.name = m.texture;
+        img.uri = name + ".png";
+        img.name = name;
         w.g.images.push_back(img);
         tinygltf::Texture t;
         t.source = int(w.g.images.size() - 1);
         w.g.textures.push_back(t);
       }
-      gm.pbrMetallicRoughness.baseColorTexture.index = it->second;
+      return it->second;
+    };
+    if (!m.texture.empty()) gm.pbrMetallicRoughness.baseColorTexture.index = textureOf(m.texture);
+    if (!m.normalTexture.empty()) {
+      gm.normalTexture.index = textureOf(m.normalTexture);
+      gm.normalTexture.scale = m.normalScale;
     }
     w.g.materials.push_back(gm);
   }
@@ -632,7 +650,7 @@ bool writeGltfModel(const ModelAsset& model, const std::string& path, std::strin
   // Meshes: one glTF mesh with one primitive per ModelMesh.
   for (auto& mesh : model.meshes) {
     if (mesh.vertices.empty() || mesh.indices.empty()) continue;
-    std::vector<float> pos, nrm, uv, wt;
+    std::vector<float> pos, nrm, uv, tan, wt;
     std::vector<uint8_t> jt;
     Vec3 mn{1e30f, 1e30f, 1e30f}, mx{-1e30f, -1e30f, -1e30f};
     for (auto& v : mesh.vertices) {
@@ -640,6 +658,8 @@ bool writeGltfModel(const ModelAsset& model, const std::string& path, std::strin
       pos.insert(pos.end(), {p.x, p.y, p.z});
       nrm.insert(nrm.end(), {n.x, n.y, n.z});
       uv.insert(uv.end(), {v.uv[0], v.uv[1]});
+      Vec3 t = mirror(Vec3{v.tangent[0], v.tangent[1], v.tangent[2]});
+      tan.insert(tan.end(), {t.x, t.y, t.z, v.tangent[3]});
       jt.insert(jt.end(), {v.joints[0], v.joints[1], v.joints[2], v.joints[3]});
       wt.insert(wt.end(), {v.weights[0], v.weights[1], v.weights[2], v.weights[3]});
       mn = Vec3::min(mn, p);
@@ -661,6 +681,9 @@ bool writeGltfModel(const ModelAsset& model, const std::string& path, std::strin
         w.accessor(nrm.data(), n, TINYGLTF_TYPE_VEC3, TINYGLTF_COMPONENT_TYPE_FLOAT, 12, TINYGLTF_TARGET_ARRAY_BUFFER);
     prim.attributes["TEXCOORD_0"] =
         w.accessor(uv.data(), n, TINYGLTF_TYPE_VEC2, TINYGLTF_COMPONENT_TYPE_FLOAT, 8, TINYGLTF_TARGET_ARRAY_BUFFER);
+    if (mesh.tangents)
+      prim.attributes["TANGENT"] = w.accessor(tan.data(), n, TINYGLTF_TYPE_VEC4, TINYGLTF_COMPONENT_TYPE_FLOAT, 16,
+                                              TINYGLTF_TARGET_ARRAY_BUFFER);
     if (mesh.skinned && !model.bones.empty()) {
       prim.attributes["JOINTS_0"] = w.accessor(jt.data(), n, TINYGLTF_TYPE_VEC4, TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE,
                                                4, TINYGLTF_TARGET_ARRAY_BUFFER);

@@ -32,6 +32,9 @@ struct ModelVertex {
   Vec3 position;
   Vec3 normal;
   float uv[2] = {0, 0};
+  // +u along the surface and the handedness w (+v = w * cross(normal,
+  // tangent)); meaningful when the mesh has tangents.
+  float tangent[4] = {1, 0, 0, 1};
   uint8_t joints[4] = {0, 0, 0, 0};
   float weights[4] = {1, 0, 0, 0};
 };
@@ -42,6 +45,7 @@ struct ModelMesh {
   std::vector<uint32_t> indices;  // three per triangle
   int material = -1;              // index into the model's materials; -1: plain white
   bool skinned = false;
+  bool tangents = false;  // the file gave them (else the renderer works them out from the uv)
   int lod = 0;  // 0 full detail; 1 a lighter stand-in for far away (names ending "_LOD1")
   Vec3 boundsMin, boundsMax;  // of the rest pose, model space
 };
@@ -52,6 +56,8 @@ struct ModelMaterial {
   std::string texture;  // texture asset name (the image file's stem); empty: none
   float roughness = 1;  // [0..1]
   float metallic = 0;   // [0..1]
+  std::string normalTexture;  // a tangent-space normal map's asset name; empty: none
+  float normalScale = 1;      // how far the map bends the normals
 };
 
 struct ModelBone {

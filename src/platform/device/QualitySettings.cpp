@@ -9,9 +9,10 @@ namespace eng {
 
 QualitySettings::QualitySettings(Runtime&) {
   using S = ShadowQuality;
-  // name, pixel lights, shadows, shadow distance, MSAA, mip limit, LOD bias, soft particles, shadow map size
+  // name, pixel lights, shadows, shadow distance, MSAA, mip limit, LOD bias, soft particles, shadow map size,
+  // normal maps (on unless said)
   levels_ = {
-      {"Very Low", 0, S::Disable, 0, 0, 2, 0.3f, false, 256},   {"Low", 0, S::Disable, 15, 0, 1, 0.4f, false, 512},
+      {"Very Low", 0, S::Disable, 0, 0, 2, 0.3f, false, 256, false}, {"Low", 0, S::Disable, 15, 0, 1, 0.4f, false, 512},
       {"Medium", 1, S::HardOnly, 20, 0, 1, 0.7f, false, 512},   {"High", 2, S::HardOnly, 30, 0, 0, 1.0f, false, 1024},
       {"Very High", 3, S::All, 40, 2, 0, 1.5f, true, 2048},     {"Ultra", 4, S::All, 60, 4, 0, 2.0f, true, 4096},
       {"SD", 1, S::HardOnly, 25, 0, 1, 0.8f, false, 1024},      {"HIGH", 2, S::All, 40, 2, 0, 1.2f, false, 2048},

@@ -26,6 +26,7 @@ struct QualityLevel {
   float lodBias = 1;           // > 1 keeps detailed models further away
   bool softParticles = false;
   int shadowResolution = 1024;  // texels across the sun's shadow map [256..4096]; spot maps get half
+  bool normalMaps = true;       // false: surfaces keep their textures but lose their relief
 };
 
 class QualitySettings : public RuntimeModule {

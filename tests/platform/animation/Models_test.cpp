@@ -125,7 +125,7 @@ TEST(Models, AClipSampledAtGivenTimesGivesTheKeyedPoses) {
 TEST(Models, AModelWrittenAndReadBackKeepsItsSkeletonMeshAndClips) {
   auto arm = test::armModel();
   arm->clips.push_back(test::turnClip("turn", 2, 60, 2));
-  arm->materials.push_back({"Cloth", {0.5f, 0.25f, 0.1f, 1}, "cloth", 0.6f, 0.1f});
+  arm->materials.push_back({"Cloth", {0.5f, 0.25f, 0.1f, 1}, "cloth", 0.6f, 0.1f, "cloth_normal", 0.5f});
   ModelMesh mesh;
   mesh.name = "Sleeve";
   mesh.material = 0;
@@ -135,8 +135,11 @@ TEST(Models, AModelWrittenAndReadBackKeepsItsSkeletonMeshAndClips) {
     v.position = {float(i), i == 1 ? 1.0f : 0.0f, 0.25f * float(i)};
     v.normal = {0, 0, -1};
     v.joints[0] = uint8_t(i + 1);
+    v.tangent[0] = i == 2 ? -1.0f : 1.0f;
+    v.tangent[3] = i == 2 ? -1.0f : 1.0f;
     mesh.vertices.push_back(v);
   }
+  mesh.tangents = true;
   mesh.indices = {0, 1, 2};
   arm->meshes.push_back(mesh);
   auto dir = scratchDir("roundtrip");
@@ -152,6 +155,13 @@ TEST(Models, AModelWrittenAndReadBackKeepsItsSkeletonMeshAndClips) {
   EXPECT_EQ(back.meshes[0].indices, (std::vector<uint32_t>{0, 1, 2})) << "winding kept";
   EXPECT_EQ(back.meshes[0].vertices[1].joints[0], 2);
   EXPECT_EQ(back.materials[0].texture, "cloth");
+  EXPECT_EQ(back.materials[0].normalTexture, "cloth_normal");
+  EXPECT_NEAR(back.materials[0].normalScale, 0.5f, 1e-6f);
+  ASSERT_TRUE(back.meshes[0].tangents);
+  EXPECT_NEAR(back.meshes[0].vertices[0].tangent[0], 1, 1e-6f) << "tangents keep their direction through the mirror";
+  EXPECT_NEAR(back.meshes[0].vertices[2].tangent[0], -1, 1e-6f);
+  EXPECT_EQ(back.meshes[0].vertices[0].tangent[3], 1);
+  EXPECT_EQ(back.meshes[0].vertices[2].tangent[3], -1) << "and their handedness";
   EXPECT_NEAR(back.materials[0].baseColor.g, 0.25f, 1e-6f);
   ASSERT_NE(back.findClip("turn"), nullptr);
   auto p = back.restPose();
@@ -220,4 +230,44 @@ TEST(Models, TheLibraryPrefersADroppedInFileAndLogsAMissingOneOnce) {
   EXPECT_EQ(missing, 1) << f.log().dump();
   EXPECT_EQ(lib.model("../models/arm"), nullptr) << "names never walk out of the asset folders";
   fs::remove_all(dir);
+}
+
+// A texture's normal map comes from beside it: a generated texture keeps
+// its generated map unless one is dropped in; a dropped-in texture is never
+// bumped by the generated map of its placeholder.
+TEST(Models, ANormalMapGoesWithItsTextureAndADroppedInOneReplacesIt) {
+  struct Case {
+    const char* name;
+    bool contentTexture, contentMap;
+    const char* want;  // "generated", "content" or "" (none)
+  } cases[] = {
+      {"both generated", false, false, "generated"},
+      {"a dropped-in map", false, true, "content"},
+      {"a dropped-in texture alone", true, false, ""},
+      {"both dropped in", true, true, "content"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto dir = scratchDir("normalmaps");
+    fs::create_directories(dir / "generated" / "textures");
+    fs::create_directories(dir / "content" / "textures");
+    std::ofstream(dir / "content" / "scenes.json") << R"({"scenes": [{"name": "None", "file": "none.json"}]})";
+    auto touch = [](const fs::path& p) { std::ofstream(p) << "png"; };
+    touch(dir / "generated" / "textures" / "concrete.png");
+    touch(dir / "generated" / "textures" / "concrete_normal.png");
+    if (c.contentTexture) touch(dir / "content" / "textures" / "concrete.png");
+    if (c.contentMap) touch(dir / "content" / "textures" / "concrete_normal.png");
+    test::SceneFixture f;
+    std::vector<ContentError> errors;
+    auto content = Content::open((dir / "content").string(), errors);
+    ASSERT_NE(content, nullptr);
+    f.rt().setContent(content);
+    AssetLibrary& lib = AssetLibrary::of(f.rt());
+    lib.generatedOverride = (dir / "generated").string();
+    std::string want = std::string(c.want).empty() ? "" : (dir / c.want / "textures" / "concrete_normal.png").string();
+    EXPECT_EQ(lib.normalMapPath("concrete"), want);
+    EXPECT_EQ(lib.normalMapPath("plaster"), "") << "no texture, no map";
+    EXPECT_EQ(lib.normalMapPath("../concrete"), "");
+    fs::remove_all(dir);
+  }
 }

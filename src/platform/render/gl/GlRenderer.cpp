@@ -32,29 +32,47 @@ layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
 layout(location = 3) in uvec4 aJoints;
 layout(location = 4) in vec4 aWeights;
+layout(location = 5) in vec4 aTangent;
 uniform mat4 uModel;
 uniform mat4 uViewProj;
 uniform mat3 uNormalMat;
 uniform vec3 uObjScale;
 uniform int uSkinned;
+uniform int uTangentMode;  // 0 none, 1 the mesh's tangents, 2 the box mapping's axes
 uniform mat4 uBones[kMaxBones];
 out vec3 vWorldPos;
 out vec3 vNormal;
 out vec2 vUv;
 out vec3 vBoxPos;
 out vec3 vBoxNormal;
+out vec4 vTangent;  // world, w: +v = w * cross(normal, tangent)
 void main() {
   vec4 p = vec4(aPos, 1.0);
   vec3 n = aNormal;
+  vec3 t = aTangent.xyz;
   if (uSkinned != 0) {
     mat4 skin = uBones[aJoints.x] * aWeights.x + uBones[aJoints.y] * aWeights.y +
                 uBones[aJoints.z] * aWeights.z + uBones[aJoints.w] * aWeights.w;
     p = skin * p;
     n = mat3(skin) * n;
+    t = mat3(skin) * t;
   }
   vec4 w = uModel * p;
   vWorldPos = w.xyz;
   vNormal = uNormalMat * n;
+  vTangent = vec4(0.0);
+  if (uTangentMode == 1) {
+    vTangent = vec4(mat3(uModel) * t, aTangent.w);
+  } else if (uTangentMode == 2) {
+    // The box mapping's u and v axes for the face's main axis (as the
+    // fragment stage picks them), and their handedness once placed.
+    vec3 an = abs(aNormal);
+    vec3 bu = vec3(1.0, 0.0, 0.0), bv = vec3(0.0, 1.0, 0.0);
+    if (an.x >= an.y && an.x >= an.z) bu = vec3(0.0, 0.0, 1.0);
+    else if (an.y >= an.z) bv = vec3(0.0, 0.0, 1.0);
+    vec3 wu = mat3(uModel) * bu, wv = mat3(uModel) * bv;
+    vTangent = vec4(wu, dot(cross(vNormal, wu), wv) < 0.0 ? -1.0 : 1.0);
+  }
   vUv = aUv;
   vBoxPos = aPos * uObjScale;
   vBoxNormal = aNormal;
@@ -72,8 +90,13 @@ in vec3 vBoxNormal;
 uniform vec4 uColor;
 uniform vec3 uEmission;
 uniform int uUnlit;
+in vec4 vTangent;
 uniform sampler2D uAlbedo;
+uniform sampler2D uNormalMap;
 uniform int uTexMode;  // 0 none, 1 the mesh's uv, 2 box mapped
+uniform int uAlbedoOn;
+uniform int uNormalOn;
+uniform float uNormalScale;
 uniform vec4 uTexST;   // tiling xy, offset zw
 uniform vec2 uSpecular;  // strength, power
 uniform int uReceive;
@@ -125,16 +148,29 @@ float shadowOf(sampler2DShadow map, int slot, vec3 n) {
 }
 
 void main() {
-  vec3 n = normalize(vNormal);
-  if (!gl_FrontFacing) n = -n;
+  vec3 ng = normalize(vNormal);
+  vec3 n = gl_FrontFacing ? ng : -ng;
   vec3 albedo = uColor.rgb;
+  vec3 ln = n;  // the normal the lights see (the normal map's, where there is one)
   if (uTexMode != 0) {
     vec2 uv = vUv;
     if (uTexMode == 2) {
       vec3 an = abs(vBoxNormal);
       uv = an.x >= an.y && an.x >= an.z ? vBoxPos.zy : (an.y >= an.z ? vBoxPos.xz : vBoxPos.xy);
     }
-    albedo *= texture(uAlbedo, uv * uTexST.xy + uTexST.zw).rgb;
+    uv = uv * uTexST.xy + uTexST.zw;
+    if (uAlbedoOn != 0) albedo *= texture(uAlbedo, uv).rgb;
+    if (uNormalOn != 0) {
+      vec3 t = vTangent.xyz - ng * dot(ng, vTangent.xyz);
+      if (dot(t, t) > 1e-10) {
+        t = normalize(t);
+        vec3 b = cross(ng, t) * (vTangent.w < 0.0 ? -1.0 : 1.0);  // along +v
+        vec3 m = texture(uNormalMap, uv).xyz * 2.0 - 1.0;
+        m.xy *= uNormalScale;
+        // Green points to the image's top, which is -v.
+        ln = normalize(t * m.x - b * m.y + n * max(m.z, 0.0));
+      }
+    }
   }
   // A map is only read where its light reaches the surface's front.
   float shade[3];
@@ -147,7 +183,7 @@ void main() {
     if (uShadowLight[2] >= 0 && dot(n, uLightPos[uShadowLight[2]] - vWorldPos) > 0.0) shade[2] = shadowOf(uShadow2, 2, n);
   }
   vec3 v = normalize(uEye - vWorldPos);
-  vec3 diffuse = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
+  vec3 diffuse = mix(uAmbientGround, uAmbientSky, ln.y * 0.5 + 0.5);
   vec3 spec = vec3(0.0);
   for (int i = 0; i < uLightCount; ++i) {
     vec3 l;
@@ -164,9 +200,9 @@ void main() {
     }
     for (int k = 0; k < 3; ++k)
       if (uShadowLight[k] == i) att *= shade[k];
-    float ndl = max(dot(n, l), 0.0);
+    float ndl = max(dot(ln, l), 0.0);
     diffuse += uLightColor[i] * ndl * att;
-    if (ndl > 0.0) spec += uLightColor[i] * pow(max(dot(n, normalize(l + v)), 0.0), uSpecular.y) * uSpecular.x * att;
+    if (ndl > 0.0) spec += uLightColor[i] * pow(max(dot(ln, normalize(l + v)), 0.0), uSpecular.y) * uSpecular.x * att;
   }
   vec3 c = uUnlit != 0 ? albedo : albedo * diffuse + spec;
   c += uEmission;
@@ -465,6 +501,7 @@ bool GlRenderer::init() {
     return false;
   d.surface.use();
   glUniform1i(d.surface.uniform("uAlbedo"), 0);
+  glUniform1i(d.surface.uniform("uNormalMap"), 4);
   glUniform1i(d.surface.uniform("uShadow0"), 1);
   glUniform1i(d.surface.uniform("uShadow1"), 2);
   glUniform1i(d.surface.uniform("uShadow2"), 3);
@@ -626,19 +663,29 @@ void GlRenderer::Impl::bindSurface(const Item& it, ShaderProgram& prog, bool wit
   if (it.skinStart >= 0)
     glUniformMatrix4fv(prog.uniform("uBones"), it.skinCount, GL_FALSE, bones[size_t(it.skinStart)].data());
   if (!withLook) return;
+  const Surface& f = it.surface;
+  bool bumped = f.normalMap != 0 && settings.normalMaps && !f.unlit;
+  glUniform1i(prog.uniform("uTangentMode"), !bumped ? 0 : f.boxMapped ? 2 : 1);
   glUniformMatrix3fv(prog.uniform("uNormalMat"), 1, GL_FALSE, it.normal.data());
   glUniform3f(prog.uniform("uObjScale"), it.scale.x, it.scale.y, it.scale.z);
-  const Surface& f = it.surface;
   glUniform4f(prog.uniform("uColor"), f.color.r, f.color.g, f.color.b, f.color.a);
   glUniform3f(prog.uniform("uEmission"), f.emission.r, f.emission.g, f.emission.b);
   glUniform1i(prog.uniform("uUnlit"), f.unlit ? 1 : 0);
-  glUniform1i(prog.uniform("uTexMode"), f.texture == 0 ? 0 : f.boxMapped ? 2 : 1);
+  glUniform1i(prog.uniform("uTexMode"), f.texture == 0 && !bumped ? 0 : f.boxMapped ? 2 : 1);
+  glUniform1i(prog.uniform("uAlbedoOn"), f.texture != 0 ? 1 : 0);
+  glUniform1i(prog.uniform("uNormalOn"), bumped ? 1 : 0);
+  glUniform1f(prog.uniform("uNormalScale"), f.normalScale);
   glUniform4f(prog.uniform("uTexST"), f.tiling[0], f.tiling[1], f.offset[0], f.offset[1]);
   float r = mathf::clamp(f.roughness, 0.0f, 1.0f);
   glUniform2f(prog.uniform("uSpecular"), 0.04f + (1 - r) * 0.4f, 6 + (1 - r) * (1 - r) * 90);
   glUniform1i(prog.uniform("uReceive"), f.receiveShadows ? 1 : 0);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, f.texture);
+  if (bumped) {
+    glActiveTexture(GL_TEXTURE4);
+    glBindTexture(GL_TEXTURE_2D, f.normalMap);
+    glActiveTexture(GL_TEXTURE0);
+  }
 }
 
 void GlRenderer::Impl::drawItems(std::vector<Item*>& list) {
@@ -1008,7 +1055,7 @@ void GlRenderer::endFrame() {
   d.drawLines();
   glBindVertexArray(0);
   glUseProgram(0);
-  for (int k = 3; k >= 0; --k) {
+  for (int k = 4; k >= 0; --k) {
     glActiveTexture(GLenum(GL_TEXTURE0 + k));
     glBindTexture(GL_TEXTURE_2D, 0);
   }

@@ -6,6 +6,9 @@
 // scenes; the model drawing (SceneDraw) feeds it each frame. Needs a current
 // GL 3.3 context from init() until destruction. GL headers stay in the .cpp.
 //
+// Normal maps bend the lighting in a surface's tangent frame: the mesh's
+// tangents on uv-mapped meshes, the box mapping's own axes on box-mapped ones.
+//
 // A frame: beginFrame, then lights and draws are queued; endFrame culls the
 // queue against the view (and each shadow map's volume), draws the shadow
 // maps, the opaque items front to back, the sky behind them, the
@@ -63,6 +66,7 @@ struct FrameSettings {
   float sunSize = 3;  // [deg]
   ShadowSettings shadows;  // none unless set
   int textureMipLimit = 0;  // 0 full resolution, 1 half, 2 quarter
+  bool normalMaps = true;   // false: surfaces are lit by their vertex normals only
   float renderScale = 1;    // drawn size / window size (0, 1]
 };
 
@@ -78,6 +82,11 @@ struct Surface {
   bool boxMapped = false;
   float tiling[2] = {1, 1};
   float offset[2] = {0, 0};
+  // A tangent-space normal map laid on as the texture is (same uv, tiling
+  // and offset): red along +u, green along -v (towards the image's top),
+  // blue out of the surface. 0: none.
+  unsigned normalMap = 0;
+  float normalScale = 1;  // bends the map's normals (0: flat, 1: as drawn)
   float roughness = 0.75f;  // [0..1]: highlights sharpen and brighten towards 0
   bool castShadows = true;
   bool receiveShadows = true;

@@ -190,4 +190,48 @@ MeshData meshFromTriangles(const std::vector<Vec3>& positions, const std::vector
   return m;
 }
 
+void computeTangents(MeshData& mesh) {
+  std::vector<Vec3> du(mesh.vertices.size()), dv(mesh.vertices.size());
+  for (size_t i = 0; i + 2 < mesh.indices.size(); i += 3) {
+    uint32_t ia = mesh.indices[i], ib = mesh.indices[i + 1], ic = mesh.indices[i + 2];
+    if (ia >= du.size() || ib >= du.size() || ic >= du.size()) continue;
+    const MeshVertex &a = mesh.vertices[ia], &b = mesh.vertices[ib], &c = mesh.vertices[ic];
+    Vec3 e1 = b.position - a.position, e2 = c.position - a.position;
+    float s1 = b.uv[0] - a.uv[0], t1 = b.uv[1] - a.uv[1];
+    float s2 = c.uv[0] - a.uv[0], t2 = c.uv[1] - a.uv[1];
+    float det = s1 * t2 - s2 * t1;
+    if (std::fabs(det) < 1e-12f) continue;
+    // dP/du and dP/dv of the triangle; dividing by the uv determinant keeps
+    // their true directions where the uv are mirrored.
+    float r = 1.0f / det;
+    Vec3 u = (e1 * t2 - e2 * t1) * r, v = (e2 * s1 - e1 * s2) * r;
+    // Weight by the triangle's area: big triangles speak for the vertex.
+    float area = Vec3::cross(e1, e2).magnitude();
+    float lu = u.magnitude(), lv = v.magnitude();
+    if (lu < 1e-12f || lv < 1e-12f) continue;
+    u = u * (area / lu);
+    v = v * (area / lv);
+    for (uint32_t k : {ia, ib, ic}) {
+      du[k] += u;
+      dv[k] += v;
+    }
+  }
+  for (size_t k = 0; k < mesh.vertices.size(); ++k) {
+    MeshVertex& m = mesh.vertices[k];
+    Vec3 n = m.normal;
+    Vec3 t = du[k] - n * Vec3::dot(n, du[k]);
+    if (t.sqrMagnitude() < 1e-16f) {
+      // No +u here: any direction across the normal keeps the frame whole.
+      Vec3 axis = std::fabs(n.x) < 0.9f ? Vec3::right() : Vec3::up();
+      t = axis - n * Vec3::dot(n, axis);
+    }
+    t.normalize();
+    float w = Vec3::dot(Vec3::cross(n, t), dv[k]) < 0 ? -1.0f : 1.0f;
+    m.tangent[0] = t.x;
+    m.tangent[1] = t.y;
+    m.tangent[2] = t.z;
+    m.tangent[3] = w;
+  }
+}
+
 }  // namespace eng::gl

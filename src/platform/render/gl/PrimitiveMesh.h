@@ -20,12 +20,17 @@ namespace eng::gl {
 enum class Primitive { Box, Sphere, Capsule, Cylinder, Plane };
 const char* primitiveName(Primitive p);
 
-// Primitives leave uv, joints and weights at their defaults: they are
-// textured by box mapping in the shader and never skinned.
+// Primitives leave uv, tangent, joints and weights at their defaults: they
+// are textured by box mapping in the shader (which also makes their tangent
+// frame) and never skinned.
 struct MeshVertex {
   Vec3 position;
   Vec3 normal;
   float uv[2] = {0, 0};
+  // Along +u on the surface (xyz), and w = +1 or -1 so that
+  // w * cross(normal, tangent) runs along +v: normal maps are read in this
+  // frame. Mirrored uv (w = -1) share one normal map with the unmirrored.
+  float tangent[4] = {1, 0, 0, 1};
   uint8_t joints[4] = {0, 0, 0, 0};  // skinned meshes: up to four bones
   float weights[4] = {1, 0, 0, 0};
 };
@@ -48,5 +53,10 @@ MeshData makePlane();
 // indices that point outside `positions` drop their triangle. Its winding is
 // the author's, so it is drawn double-sided.
 MeshData meshFromTriangles(const std::vector<Vec3>& positions, const std::vector<uint32_t>& indices);
+// Tangents from the uv: each triangle's +u and +v directions, summed per
+// vertex (weighted by the triangle's area), made perpendicular to the
+// vertex normal. A vertex whose triangles give no usable +u (uv all alike)
+// gets any direction across its normal.
+void computeTangents(MeshData& mesh);
 
 }  // namespace eng::gl

@@ -106,6 +106,7 @@ FrameSettings SceneDraw::frameSettingsOf(Runtime& rt, float screenDpi) {
   QualitySettings& q = QualitySettings::of(rt);
   f.shadows = shadowSettingsFor(q.current());
   f.textureMipLimit = q.current().textureMipmapLimit;
+  f.normalMaps = q.current().normalMaps;
   f.renderScale = screenDpi > 0 ? q.renderScale(screenDpi) : 1.0f;
   return f;
 }
@@ -116,6 +117,16 @@ unsigned SceneDraw::textureOf(Runtime& rt, GlRenderer& gl, const std::string& na
   if (it != textures_.end()) return it->second;
   unsigned id = gl.texture(AssetLibrary::of(rt).texturePath(name));
   textures_.emplace(name, id);
+  return id;
+}
+
+unsigned SceneDraw::normalMapOf(Runtime& rt, GlRenderer& gl, const std::string& textureName) {
+  if (textureName.empty()) return 0;
+  auto it = normalMaps_.find(textureName);
+  if (it != normalMaps_.end()) return it->second;
+  std::string path = AssetLibrary::of(rt).normalMapPath(textureName);
+  unsigned id = path.empty() ? 0 : gl.texture(path);
+  normalMaps_.emplace(textureName, id);
   return id;
 }
 
@@ -130,6 +141,7 @@ const MeshData& SceneDraw::modelMesh(const ModelMesh& m) {
       o.normal = v.normal;
       o.uv[0] = v.uv[0];
       o.uv[1] = v.uv[1];
+      for (int k = 0; k < 4; ++k) o.tangent[k] = v.tangent[k];
       for (int k = 0; k < 4; ++k) {
         o.joints[k] = v.joints[k];
         o.weights[k] = v.weights[k];
@@ -140,6 +152,7 @@ const MeshData& SceneDraw::modelMesh(const ModelMesh& m) {
     d.boundsMin = m.boundsMin;
     d.boundsMax = m.boundsMax;
     d.skinned = m.skinned;
+    if (!m.tangents) computeTangents(d);
   }
   return it->second;
 }
@@ -164,6 +177,8 @@ void SceneDraw::drawModel(Runtime& rt, GlRenderer& gl, SkinnedModel& model, Vec3
       const ModelMaterial& mat = asset->materials[size_t(mesh.material)];
       c = Color4(c.r * mat.baseColor.r, c.g * mat.baseColor.g, c.b * mat.baseColor.b, c.a * mat.baseColor.a);
       s.texture = textureOf(rt, gl, mat.texture);
+      s.normalMap = textureOf(rt, gl, mat.normalTexture);
+      s.normalScale = mat.normalScale;
       s.roughness = mat.roughness;
     }
     s.color = c;
@@ -226,6 +241,7 @@ SceneDrawStats SceneDraw::draw(Runtime& rt, GlRenderer& gl, int width, int heigh
     s.castShadows = r->castsShadows();
     s.receiveShadows = r->receiveShadows;
     s.texture = textureOf(rt, gl, m->mainTexture);
+    s.normalMap = normalMapOf(rt, gl, m->mainTexture);
     s.boxMapped = true;
     s.tiling[0] = m->mainTextureScale.x;
     s.tiling[1] = m->mainTextureScale.y;

@@ -1,8 +1,8 @@
 #pragma once
 // Feeds the renderer from a runtime's render model each frame: the main
 // camera, the lit lights, the sky and the quality level's shadows, the
-// visible renderers with the colours and textures of the materials they
-// draw, the skinned models posed by their bones (the lighter mesh beyond
+// visible renderers with the colours, textures and normal maps of the
+// materials they draw, the skinned models posed by their bones (the lighter mesh beyond
 // their LOD distance), the particle systems' particles as billboards, and on request the physics and navmesh wireframes.
 #include <cstdint>
 #include <string>
@@ -69,11 +69,14 @@ class SceneDraw {
   const MeshData& modelMesh(const ModelMesh& m);
   void drawModel(Runtime& rt, GlRenderer& gl, SkinnedModel& model, Vec3 eye, float lodBias, double seconds);
   unsigned textureOf(Runtime& rt, GlRenderer& gl, const std::string& name);
+  // The normal map that goes with a texture (AssetLibrary::normalMapPath); 0: none.
+  unsigned normalMapOf(Runtime& rt, GlRenderer& gl, const std::string& textureName);
   std::unordered_map<const Renderer*, CachedMesh> meshes_;
   // Model meshes converted once per asset mesh (assets live as long as the
   // asset library, which outlives a frame).
   std::unordered_map<const ModelMesh*, MeshData> modelMeshes_;
   std::unordered_map<std::string, unsigned> textures_;
+  std::unordered_map<std::string, unsigned> normalMaps_;
   std::vector<Mat4> skin_;
   std::vector<Billboard> boards_;
   bool warnedNoCamera_ = false;
