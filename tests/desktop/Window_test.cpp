@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "Process.h"
 #include "SceneFixture.h"
@@ -109,6 +111,66 @@ TEST_F(WindowedGame, TheScreenshotIsARealFrameOfTheArena) {
   EXPECT_GT(zenith[2], zenith[0] + 10) << "a blue sky, not the void: " << zenith[0] << "," << zenith[1] << "," << zenith[2];
   EXPECT_GT(horizon[0] + horizon[1] + horizon[2], zenith[0] + zenith[1] + zenith[2] + 20) << "a gradient";
   EXPECT_FALSE(fs::exists(png + ".part"));
+}
+
+// Relief in a rectangle (fractions of the image): the mean step in
+// brightness between neighbouring pixels, and the mean brightness.
+std::pair<double, double> reliefOf(const eng::gl::Image& img, float x0, float x1, float y0, float y1) {
+  auto lum = [&](int x, int y) {
+    const uint8_t* p = img.pixel(x, y);
+    return (p[0] + p[1] + p[2]) / 3.0;
+  };
+  double steps = 0, sum = 0;
+  int n = 0;
+  for (int y = int(y0 * float(img.height)); y < int(y1 * float(img.height)); ++y)
+    for (int x = int(x0 * float(img.width)); x < int(x1 * float(img.width)); ++x) {
+      steps += std::abs(lum(x + 1, y) - lum(x, y)) + std::abs(lum(x, y + 1) - lum(x, y));
+      sum += lum(x, y);
+      ++n;
+    }
+  return {steps / n, sum / n};
+}
+
+// The arena's opening view drawn twice: with the generated normal maps, and
+// with flat ones dropped into a copy of the content (as an artist replaces
+// a generated map). The shaders build and link in both, and the generated
+// maps give the lit floor, wall and crates their relief without darkening
+// them.
+TEST_F(WindowedGame, NormalMapsGiveTheLitSurfacesReliefAndDroppedInMapsReplaceThem) {
+  fs::path content = dir / "content";
+  fs::create_directories(content / "textures");
+  for (auto& e : fs::directory_iterator(std::string(DESKTOP_SOURCE_DIR) + "/content"))
+    fs::create_directory_symlink(e.path(), content / e.path().filename());
+  eng::gl::Image flat;
+  flat.width = flat.height = 4;
+  for (int i = 0; i < 16; ++i) flat.rgba.insert(flat.rgba.end(), {128, 128, 255, 255});
+  std::string error;
+  for (const char* t : {"concrete", "metal", "wood", "painted_wall", "ground", "cloth"})
+    ASSERT_TRUE(eng::gl::writePng((content / "textures" / (std::string(t) + "_normal.png")).string(), flat, error))
+        << error;
+
+  eng::gl::Image shots[2];
+  for (int k = 0; k < 2; ++k) {
+    std::string png = (dir / (k == 0 ? "relief.png" : "flat.png")).string();
+    std::string extra = k == 0 ? "" : " --content " + content.string();
+    ShellRun r = shell(xvfb(game("--window 640x360 --screenshot " + png + " --after 1" + extra, false)));
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(r.out.find("Shader \""), std::string::npos) << "every shader compiles and links: " << r.out;
+    EXPECT_NE(r.out.find("Screenshot written to " + png), std::string::npos) << r.out;
+    ASSERT_TRUE(eng::gl::readPng(png, shots[k], error)) << error;
+  }
+  struct Area {
+    const char* name;
+    float x0, x1, y0, y1;
+  } areas[] = {{"floor", 0.2f, 0.45f, 0.72f, 0.9f}, {"left wall", 0.02f, 0.2f, 0.4f, 0.55f},
+               {"crates", 0.47f, 0.53f, 0.5f, 0.65f}};
+  for (const Area& a : areas) {
+    SCOPED_TRACE(a.name);
+    auto [bumped, bumpedMean] = reliefOf(shots[0], a.x0, a.x1, a.y0, a.y1);
+    auto [plain, plainMean] = reliefOf(shots[1], a.x0, a.x1, a.y0, a.y1);
+    EXPECT_GT(bumped, plain * 1.5) << "relief " << bumped << " with the maps, " << plain << " with flat ones";
+    EXPECT_NEAR(bumpedMean, plainMean, plainMean * 0.15) << "as bright on the whole";
+  }
 }
 
 // The showcase yard: a guard and a hunter of two sides shoot it out while
