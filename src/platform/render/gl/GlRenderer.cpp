@@ -22,11 +22,12 @@ namespace eng::gl {
 namespace {
 
 // ---- [shaders] -------------------------------------------------------------------
+// Written in the GLSL that 3.30 core and ES 3.00 share; ShaderProgram puts
+// the context's #version (and ES's precisions) in front.
 
 // Shared by the surfaces and the shadow casters, so a skinned character's
 // shadow has the pose it is drawn in.
-const char* kSurfaceVs = R"(#version 330 core
-const int kMaxBones = 48;
+const char* kSurfaceVs = R"(const int kMaxBones = 48;
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
@@ -80,8 +81,7 @@ void main() {
 }
 )";
 
-const char* kSurfaceFs = R"(#version 330 core
-const int kMaxLights = 8;
+const char* kSurfaceFs = R"(const int kMaxLights = 8;
 in vec3 vWorldPos;
 in vec3 vNormal;
 in vec2 vUv;
@@ -214,12 +214,10 @@ void main() {
 }
 )";
 
-const char* kDepthFs = R"(#version 330 core
-void main() {}
+const char* kDepthFs = R"(void main() {}
 )";
 
-const char* kSkyVs = R"(#version 330 core
-out vec2 vNdc;
+const char* kSkyVs = R"(out vec2 vNdc;
 void main() {
   vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
   vNdc = p;
@@ -227,8 +225,7 @@ void main() {
 }
 )";
 
-const char* kSkyFs = R"(#version 330 core
-in vec2 vNdc;
+const char* kSkyFs = R"(in vec2 vNdc;
 uniform mat4 uInvViewProj;
 uniform vec3 uEye;
 uniform vec3 uZenith;
@@ -251,8 +248,7 @@ void main() {
 }
 )";
 
-const char* kLineVs = R"(#version 330 core
-layout(location = 0) in vec3 aPos;
+const char* kLineVs = R"(layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec4 aColor;
 uniform mat4 uViewProj;
 out vec4 vColor;
@@ -262,16 +258,14 @@ void main() {
 }
 )";
 
-const char* kLineFs = R"(#version 330 core
-in vec4 vColor;
+const char* kLineFs = R"(in vec4 vColor;
 out vec4 fragColor;
 void main() { fragColor = vColor; }
 )";
 
 // Billboards: corners expanded on the CPU, a soft disc with a ragged rim
 // in the fragment shader, so fire and smoke need no texture.
-const char* kBoardVs = R"(#version 330 core
-layout(location = 0) in vec3 aPos;
+const char* kBoardVs = R"(layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aUvSpin;
 layout(location = 2) in vec4 aColor;
 uniform mat4 uViewProj;
@@ -284,8 +278,7 @@ void main() {
 }
 )";
 
-const char* kBoardFs = R"(#version 330 core
-in vec3 vUvSpin;
+const char* kBoardFs = R"(in vec3 vUvSpin;
 in vec4 vColor;
 out vec4 fragColor;
 void main() {

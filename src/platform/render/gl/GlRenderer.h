@@ -4,7 +4,8 @@
 // shadow map for the sun and for up to two spot lights, a gradient sky,
 // frustum culling and debug lines, seen from one camera. It knows nothing of
 // scenes; the model drawing (SceneDraw) feeds it each frame. Needs a current
-// GL 3.3 context from init() until destruction. GL headers stay in the .cpp.
+// GL 3.3 core or GL ES 3.0 context from init() until destruction (the
+// shaders are built for either). GL headers stay in the .cpp.
 //
 // Normal maps bend the lighting in a surface's tangent frame: the mesh's
 // tangents on uv-mapped meshes, the box mapping's own axes on box-mapped ones.

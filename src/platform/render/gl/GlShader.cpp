@@ -1,5 +1,6 @@
 #include "platform/render/gl/GlShader.h"
 
+#include <cstring>
 #include <vector>
 
 #include "platform/core/Log.h"
@@ -21,7 +22,8 @@ std::string infoLog(GLuint object, bool isProgram) {
 
 GLuint compile(GLenum kind, const char* source, const std::string& name) {
   GLuint s = glCreateShader(kind);
-  glShaderSource(s, 1, &source, nullptr);
+  const char* parts[2] = {ShaderProgram::header(), source};
+  glShaderSource(s, 2, parts, nullptr);
   glCompileShader(s);
   GLint ok = 0;
   glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -64,6 +66,13 @@ bool ShaderProgram::build(const std::string& name, const char* vertexSource, con
   name_ = name;
   uniforms_.clear();
   return true;
+}
+
+const char* ShaderProgram::header() {
+  const GLubyte* v = glGetString(GL_VERSION);
+  bool es = v && std::strncmp(reinterpret_cast<const char*>(v), "OpenGL ES", 9) == 0;
+  return es ? "#version 300 es\nprecision highp float;\nprecision highp int;\nprecision highp sampler2DShadow;\n"
+            : "#version 330 core\n";
 }
 
 void ShaderProgram::use() const { glUseProgram(program_); }

@@ -13,8 +13,12 @@ class ShaderProgram {
   ShaderProgram& operator=(const ShaderProgram&) = delete;
 
   // Compiles and links; false with the driver's message logged as an error
-  // naming the program, and the previous program (if any) kept.
+  // naming the program, and the previous program (if any) kept. Sources
+  // come without a #version line: the current context's is put in front
+  // (GLSL 3.30 core on desktop GL, GLSL ES 3.00 with high precision on GL ES).
   bool build(const std::string& name, const char* vertexSource, const char* fragmentSource);
+  // The header build() puts in front of the sources in the current context.
+  static const char* header();
   bool valid() const { return program_ != 0; }
   void use() const;
   // -1 for uniforms the driver optimised away (setting those is harmless).
