@@ -453,6 +453,7 @@ void NavMeshWorld::removeAgent(NavAgent* agent) {
 
 namespace {
 uint64_t cellKey(int x, int z) { return (uint64_t(uint32_t(x)) << 32) | uint64_t(uint32_t(z)); }
+size_t cellSlot(uint64_t cell, size_t mask) { return size_t((cell * 0x9E3779B97F4A7C15ull) >> 32) & mask; }
 }  // namespace
 
 void NavMeshWorld::refreshGrid() {
@@ -460,17 +461,38 @@ void NavMeshWorld::refreshGrid() {
   gridFrame_ = runtime_.frame();
   grid_.clear();
   float maxRadius = 0.5f;
-  for (const Ref<NavAgent>& r : agents_)
-    if (const NavAgent* a = r.get(); a && a->isOnNavMesh()) maxRadius = std::max(maxRadius, a->radius);
-  gridCell_ = maxRadius * 4;
   for (const Ref<NavAgent>& r : agents_) {
     const NavAgent* a = r.get();
     if (!a || !a->isOnNavMesh()) continue;
-    Vec3 p = a->nextPosition();
-    grid_.push_back({cellKey(int(std::floor(p.x / gridCell_)), int(std::floor(p.z / gridCell_))),
-                     {p, a->velocity(), a->radius, a}});
+    maxRadius = std::max(maxRadius, a->radius);
+    grid_.push_back({0, {a->nextPosition(), a->velocity(), a->radius, a}});
   }
+  gridCell_ = maxRadius * 4;
+  for (GridEntry& e : grid_)
+    e.cell = cellKey(int(std::floor(e.n.position.x / gridCell_)), int(std::floor(e.n.position.z / gridCell_)));
   std::sort(grid_.begin(), grid_.end(), [](const GridEntry& a, const GridEntry& b) { return a.cell < b.cell; });
+
+  size_t capacity = 16;
+  while (capacity < grid_.size() * 2) capacity <<= 1;
+  cellIndex_.assign(capacity, CellRun{0, 0, 0});
+  const size_t mask = capacity - 1;
+  for (size_t i = 0; i < grid_.size();) {
+    size_t j = i + 1;
+    while (j < grid_.size() && grid_[j].cell == grid_[i].cell) ++j;
+    size_t slot = cellSlot(grid_[i].cell, mask);
+    while (cellIndex_[slot].end != 0) slot = (slot + 1) & mask;
+    cellIndex_[slot] = {grid_[i].cell, uint32_t(i), uint32_t(j)};
+    i = j;
+  }
+}
+
+const NavMeshWorld::CellRun* NavMeshWorld::findCell(uint64_t cell) const {
+  const size_t mask = cellIndex_.size() - 1;
+  for (size_t slot = cellSlot(cell, mask);; slot = (slot + 1) & mask) {
+    const CellRun& r = cellIndex_[slot];
+    if (r.end == 0) return nullptr;
+    if (r.cell == cell) return &r;
+  }
 }
 
 void NavMeshWorld::neighbours(const NavAgent* self, Vec3 p, float range, std::vector<Neighbour>& out) {
@@ -480,13 +502,13 @@ void NavMeshWorld::neighbours(const NavAgent* self, Vec3 p, float range, std::ve
   int reach = std::max(1, int(std::ceil(range / gridCell_)));
   for (int x = cx - reach; x <= cx + reach; ++x)
     for (int z = cz - reach; z <= cz + reach; ++z) {
-      uint64_t key = cellKey(x, z);
-      auto it =
-          std::lower_bound(grid_.begin(), grid_.end(), key, [](const GridEntry& e, uint64_t k) { return e.cell < k; });
-      for (; it != grid_.end() && it->cell == key; ++it) {
-        if (it->n.agent == self) continue;
-        float dx = it->n.position.x - p.x, dz = it->n.position.z - p.z;
-        if (dx * dx + dz * dz <= range * range) out.push_back(it->n);
+      const CellRun* run = findCell(cellKey(x, z));
+      if (!run) continue;
+      for (uint32_t k = run->begin; k < run->end; ++k) {
+        const Neighbour& n = grid_[k].n;
+        if (n.agent == self) continue;
+        float dx = n.position.x - p.x, dz = n.position.z - p.z;
+        if (dx * dx + dz * dz <= range * range) out.push_back(n);
       }
     }
 }

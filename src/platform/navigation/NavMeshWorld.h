@@ -148,7 +148,15 @@ class NavMeshWorld : public RuntimeModule {
     uint64_t cell;
     Neighbour n;
   };
-  std::vector<GridEntry> grid_;
+  std::vector<GridEntry> grid_;  // sorted by cell
+  // Each occupied cell's run in grid_, by open addressing on the cell key:
+  // a lookup is a probe or two, not a binary search over every agent.
+  struct CellRun {
+    uint64_t cell;
+    uint32_t begin, end;  // end == 0: an empty slot
+  };
+  std::vector<CellRun> cellIndex_;  // a power of two long
+  const CellRun* findCell(uint64_t cell) const;
   int gridFrame_ = -1;
   float gridCell_ = 2;
 };
