@@ -199,7 +199,7 @@ void RoutineScheduler::scheduleFrame(int64_t frame, uint32_t index) {
   RoutineRecord& r = records_[index];
   r.wait = RoutineRecord::Wait::Frame;
   r.wakeFrame = frame;
-  FrameEntry e{frame, r.seq, r.orderKey, index, r.generation};
+  FrameEntry e{frame, r.seq, r.orderKey, index, r.generation, touchesOf(r)};
   if (frame - time_.frameCount() < kWheel) wheel_[frame & (kWheel - 1)].push_back(e);
   else farFrames_.push(e);
 }
@@ -224,6 +224,7 @@ void RoutineScheduler::waitRoutine(uint32_t index, uint32_t targetIndex, uint32_
 }
 
 void RoutineScheduler::resumeDue() {
+  constexpr size_t kAhead = 6;
   const double now = time_.now();
   const int64_t frame = time_.frameCount();
   due_.clear();
@@ -232,11 +233,13 @@ void RoutineScheduler::resumeDue() {
     TimeEntry e = timeQueue_.top();
     timeQueue_.pop();
     if (valid(e.index, e.generation) && records_[e.index].wait == RoutineRecord::Wait::Time)
-      due_.push_back({owns(e.index), e.seq, e.index, e.generation, -1});
+      due_.push_back({owns(e.index), e.seq, e.index, e.generation, -1, touchesOf(records_[e.index])});
   }
   // Frame waits are the many: their records are first read when they run,
   // where they are fetched ahead, not here one miss at a time.
-  auto takeFrame = [&](const FrameEntry& e) { due_.push_back({e.key, e.seq, e.index, e.generation, e.frame}); };
+  auto takeFrame = [&](const FrameEntry& e) {
+    due_.push_back({e.key, e.seq, e.index, e.generation, e.frame, e.touches});
+  };
   {
     std::vector<FrameEntry>& bucket = wheel_[frame & (kWheel - 1)];
     size_t keep = 0;
@@ -256,26 +259,41 @@ void RoutineScheduler::resumeDue() {
     size_t keep = 0;
     for (auto [i, g] : conditions_) {
       if (!valid(i, g) || records_[i].wait != RoutineRecord::Wait::Condition) continue;
-      if (records_[i].wakeFrame <= frame) due_.push_back({owns(i), records_[i].seq, i, g, -1});
+      if (records_[i].wakeFrame <= frame) due_.push_back({owns(i), records_[i].seq, i, g, -1, touchesOf(records_[i])});
       else conditions_[keep++] = {i, g};
     }
     conditions_.resize(keep);
   }
   auto before = [](const Due& a, const Due& b) { return a.key != b.key ? a.key < b.key : a.seq < b.seq; };
-  // Buckets usually come out in the order they were resumed last time.
-  if (due_.size() > 1 && !std::is_sorted(due_.begin(), due_.end(), before)) std::sort(due_.begin(), due_.end(), before);
+  // A bucket holds a run in resume order for each frame its waits began in,
+  // and the other sources are short: merge the runs rather than sort.
+  runs_.clear();
+  runs_.push_back(0);
+  for (size_t k = 1; k < due_.size(); ++k)
+    if (before(due_[k], due_[k - 1])) runs_.push_back(k);
+  runs_.push_back(due_.size());
+  while (runs_.size() > 2) {
+    size_t out = 1;
+    for (size_t r = 0; r + 2 < runs_.size(); r += 2) {
+      std::inplace_merge(due_.begin() + ptrdiff_t(runs_[r]), due_.begin() + ptrdiff_t(runs_[r + 1]),
+                         due_.begin() + ptrdiff_t(runs_[r + 2]), before);
+      runs_[out++] = runs_[r + 2];
+    }
+    if (runs_.size() % 2 == 0) runs_[out++] = runs_.back();  // an odd run out waits for the next round
+    runs_.resize(out);
+  }
   for (size_t k = 0, n = due_.size(); k < n; ++k) {
-    // Records, frames and owners are scattered: fetch ahead, in two stages.
-    if (k + 8 < n) __builtin_prefetch(&records_[due_[k + 8].index]);
-    if (k + 4 < n) {
-      const RoutineRecord& ahead = records_[due_[k + 4].index];
-      if (ahead.live) {
-        // A frame's promise and its first locals span two lines.
-        const char* frameStart = static_cast<const char*>(ahead.handle.address());
-        __builtin_prefetch(frameStart);
-        __builtin_prefetch(frameStart + 64);
-        __builtin_prefetch(ahead.owner);
-      }
+    // Records, frames and owners are scattered: fetch them ahead, all from
+    // the due entry (a frame left behind by a finished routine may have been
+    // freed: a prefetch of it is harmless).
+    if (k + kAhead < n) {
+      const Due& ahead = due_[k + kAhead];
+      __builtin_prefetch(&records_[ahead.index]);
+      // A frame's promise and its first locals span two lines.
+      const char* frameStart = static_cast<const char*>(ahead.touches.frame);
+      __builtin_prefetch(frameStart);
+      __builtin_prefetch(frameStart + 64);
+      __builtin_prefetch(ahead.touches.owner);
     }
     const Due& d = due_[k];
     // Cancelled (or restarted) earlier in this phase: skip.

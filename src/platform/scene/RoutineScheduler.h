@@ -16,7 +16,7 @@ class SceneComponent;
 class Time;
 
 // What a resume reads: one cache line per routine, in one dense array.
-struct RoutineRecord {
+struct alignas(64) RoutineRecord {
   enum class Wait : uint8_t { None, Time, Frame, Condition, Routine };
   Routine::Handle handle;
   uint32_t generation = 1;
@@ -72,11 +72,18 @@ class RoutineScheduler {
     uint32_t index, generation;
     bool operator>(const TimeEntry& o) const { return time != o.time ? time > o.time : seq > o.seq; }
   };
+  // What a resume touches besides its record, copied at the wait (neither
+  // ever changes) so it can be fetched ahead without reading the record.
+  struct Touches {
+    const void* frame = nullptr;  // the coroutine frame
+    const void* owner = nullptr;
+  };
   struct FrameEntry {
     int64_t frame;
     uint64_t seq;
     uint64_t key;  // the owner's order, copied so collecting a bucket reads no record
     uint32_t index, generation;
+    Touches touches;
     bool operator>(const FrameEntry& o) const { return frame != o.frame ? frame > o.frame : seq > o.seq; }
   };
   struct Due {
@@ -84,7 +91,9 @@ class RoutineScheduler {
     uint64_t seq;
     uint32_t index, generation;
     int64_t frame;  // a frame wait's frame, checked when it runs; -1 when checked at collection
+    Touches touches;
   };
+  Touches touchesOf(const RoutineRecord& r) const { return {r.handle.address(), r.owner}; }
 
   uint32_t allocate();
   void run(uint32_t index);  // resume once and settle the outcome
@@ -110,6 +119,7 @@ class RoutineScheduler {
   std::priority_queue<FrameEntry, std::vector<FrameEntry>, std::greater<>> farFrames_;
   std::vector<std::pair<uint32_t, uint32_t>> conditions_;
   std::vector<Due> due_;
+  std::vector<size_t> runs_;  // where due_'s sorted runs start
   uint64_t nextSeq_ = 1;
   size_t liveCount_ = 0;
 };

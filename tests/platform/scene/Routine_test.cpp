@@ -243,3 +243,53 @@ TEST_F(Routines, ARoutineNamedByItsTypeCanBeStartedByName) {
   EXPECT_FALSE(w->startRoutine("NoSuchRoutine"));
   EXPECT_TRUE(log().contains("Waiter on \"w\" has no routine \"NoSuchRoutine\"", LogLevel::Error));
 }
+
+namespace {
+
+// Every resume appends (owner, start) to one shared list.
+class Jitter : public SceneComponent {
+ public:
+  int owner = 0;
+  std::vector<std::pair<int, int>>* resumes = nullptr;
+  Routine Wander(int start, int seed) {
+    Random rnd{uint64_t(seed)};
+    for (;;) {
+      resumes->emplace_back(owner, start);
+      switch (rnd.range(0, 4)) {
+        case 0: co_await nextFrame(); break;
+        case 1: co_await waitFrames(rnd.range(2, 5)); break;
+        case 2: co_await waitSeconds(rnd.range(0.01f, 0.08f)); break;
+        default: {
+          int until = runtime().frame() + rnd.range(1, 4);
+          co_await waitUntil([this, until] { return runtime().frame() >= until; });
+        }
+      }
+    }
+  }
+};
+
+}  // namespace
+
+// Waits of every kind begun in different frames fall due together: they
+// still resume by owner, then by the order they were started in.
+TEST(RoutineOrder, MixedWaitsResumeByOwnerThenStartOrder) {
+  SceneFixture f;
+  std::vector<std::pair<int, int>> resumes;
+  std::vector<Jitter*> owners;
+  for (int i = 0; i < 12; ++i) {
+    owners.push_back(f.create("j" + std::to_string(i))->addComponent<Jitter>());
+    owners.back()->owner = i;
+    owners.back()->resumes = &resumes;
+  }
+  f.step();
+  // Starts interleave owners, so start order differs from owner order.
+  for (int s = 0; s < 60; ++s) owners[size_t((s * 7) % 12)]->startRoutine("wander", owners[size_t((s * 7) % 12)]->Wander(s, s + 1));
+  size_t busiest = 0;
+  for (int frame = 0; frame < 120; ++frame) {
+    resumes.clear();
+    f.step();
+    ASSERT_TRUE(std::is_sorted(resumes.begin(), resumes.end())) << "frame " << frame;
+    busiest = std::max(busiest, resumes.size());
+  }
+  EXPECT_GT(busiest, 20u);
+}
