@@ -946,6 +946,9 @@ int main(int argc, char** argv) {
        {0.35f, 0.3f, 0.28f, 1}, true, false, true},
       {"soldier_olive", darkSkin, {0.42f, 0.46f, 0.26f, 1}, {0.3f, 0.3f, 0.22f, 1}, {0.2f, 0.16f, 0.1f, 1},
        {0.38f, 0.4f, 0.28f, 1}, false, true, false},
+      // The melee fighters of the olive side: bare-headed, a leather vest.
+      {"brawler", skinTone, {0.36f, 0.34f, 0.22f, 1}, {0.22f, 0.24f, 0.16f, 1}, {0.16f, 0.12f, 0.08f, 1},
+       {0.3f, 0.2f, 0.12f, 1}, false, false, true},
       {"player_body", skinTone, {0.22f, 0.24f, 0.26f, 1}, {0.26f, 0.3f, 0.36f, 1}, {0.1f, 0.1f, 0.1f, 1},
        {0.3f, 0.3f, 0.3f, 1}, false, false, true},
   };
