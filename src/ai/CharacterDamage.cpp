@@ -9,6 +9,7 @@
 #include "ai/PlayerView.h"
 #include "ai/RemoveBody.h"
 #include "audio/AudioHooks.h"
+#include "platform/animation/SkinnedModel.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Log.h"
 #include "platform/navigation/NavAgent.h"
@@ -24,6 +25,15 @@
 #include "platform/scene/WorldLimits.h"
 
 namespace game {
+
+namespace {
+// The character's skinned body under o (not a weapon model, which has no bones).
+eng::SkinnedModel* skinnedBody(eng::SceneObject& o) {
+  for (eng::SkinnedModel* m : o.getComponentsInChildren<eng::SkinnedModel>(true))
+    if (m->asset() && !m->asset()->bones.empty()) return m;
+  return nullptr;
+}
+}  // namespace
 
 ENG_COMPONENT(CharacterDamage) {
   t.field("onDie", &CharacterDamage::onDie)
@@ -189,9 +199,25 @@ void CharacterDamage::Die() {
   // c. The dead body takes the NPC's pose and is brought into physics
   // before the push below looks for it.
   CopyTransformsRecurse(&object(), body);
+  // One dead-body prefab serves every kind of NPC: it wears the dying one's
+  // look, and its skeleton takes the skinned pose bone by bone, wherever
+  // the two hierarchies differ (bones are in parent order).
+  if (eng::SkinnedModel* from = skinnedBody(object()))
+    if (eng::SkinnedModel* to = skinnedBody(*body)) {
+      if (to->model != from->model) to->setModel(from->model);
+      to->color = from->color;
+      for (const eng::Ref<eng::SceneObject>& b : from->bones())
+        if (eng::SceneObject *src = b.get(), *dst = src ? to->bone(src->name()) : nullptr; dst)
+          dst->setPositionAndRotation(src->position(), src->rotation());
+    }
   eng::PhysicsWorld& world = eng::physics(*this);
+  const std::vector<eng::Collider*> limbs = body->getComponentsInChildren<eng::Collider>(true);
   if (eng::Collider* capsule = view.capsule)
-    for (eng::Collider* c : body->getComponentsInChildren<eng::Collider>(true)) world.ignoreCollision(c, capsule);
+    for (eng::Collider* c : limbs) world.ignoreCollision(c, capsule);
+  // As in a ragdoll of the NPC's own: limbs overlapping where the pose put
+  // them (a hand on the hip) would otherwise spring apart at the swap.
+  for (size_t i = 0; i < limbs.size(); ++i)
+    for (size_t j = i + 1; j < limbs.size(); ++j) world.ignoreCollision(limbs[i], limbs[j]);
   world.syncTransforms();
   for (eng::RigidBody* b : body->getComponentsInChildren<eng::RigidBody>(true)) world.syncBody(*b);
   // d. The push. The NPC's own colliders, still in the world until the end

@@ -8,6 +8,7 @@
 #include "ai/NPCAttack.h"
 #include "ai/RemoveBody.h"
 #include "audio/AudioHooks.h"
+#include "platform/animation/SkinnedModel.h"
 #include "platform/physics/Joint.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/scene/Content.h"
@@ -44,6 +45,12 @@ class NPCDamage : public AIWorld {
   // Limbs are the character's bones once its model binds them, so they may
   // sit anywhere below the NPC.
   static SceneObject* limb(AI* ai, const char* name) { return below(&ai->object(), name); }
+  // The character's skinned body (not a weapon it holds).
+  static SkinnedModel* skinOf(SceneObject* o) {
+    for (SkinnedModel* m : o->getComponentsInChildren<SkinnedModel>(true))
+      if (m->asset() && !m->asset()->bones.empty()) return m;
+    return nullptr;
+  }
   static SceneObject* below(SceneObject* o, std::string_view name) {
     for (SceneObject* c : o->children()) {
       if (c->name() == name) return c;
@@ -188,10 +195,20 @@ TEST_F(NPCDamage, ABrawlerLeavesADeadBodyInItsPoseAndTheArrowsInItFall) {
   simulate(0.5);
   CharacterDamage* cd = damageOf(ai);
   EXPECT_LT(cd->bodies.size(), 2u) << "no ragdoll of its own";
+  SkinnedModel* skin = skinOf(&ai->object());
+  ASSERT_TRUE(skin);
+  skin->setModel("soldier_olive");  // not the dead body's own look
+  simulate(0.2);
+  limb(ai, "Chest")->setLocalEulerAngles({20, 0, 0});  // a pose away from the animation's
+  struct BonePose {
+    std::string name;
+    Vec3 at;
+    Quat rot;
+  };
+  std::vector<BonePose> pose;
+  for (const Ref<SceneObject>& b : skin->bones()) pose.push_back({b->name(), b->position(), b->rotation()});
+  ASSERT_EQ(pose.size(), 19u);
   SceneObject* chest = limb(ai, "Chest");
-  chest->setLocalEulerAngles({20, 0, 0});  // a pose the dead body must take
-  const Vec3 chestAt = chest->position();
-  const Quat chestRot = chest->rotation();
   SceneObject* arrow = create("Arrow", chest);
   arrow->addComponent<BoxCollider>()->isTrigger = true;
   auto* arrowBody = arrow->addComponent<RigidBody>();
@@ -200,11 +217,19 @@ TEST_F(NPCDamage, ABrawlerLeavesADeadBodyInItsPoseAndTheArrowsInItFall) {
   a->body = arrowBody;
   a->boxCollider = arrow->getComponent<BoxCollider>();
   Ref<SceneObject> npcObj = &ai->object();
-  cd->ApplyDamage(500, {1, 0, 0}, {-3, 1, 3}, {}, false, false);
+  cd->ApplyDamage(500, {}, {-3, 1, 3}, {}, false, false);
   ASSERT_TRUE(cd->dead);
   SceneObject* body = cd->dead.get();
-  EXPECT_LT(Vec3::distance(body->find("Chest")->position(), chestAt), 1e-4f);
-  EXPECT_GT(std::fabs(Quat::dot(body->find("Chest")->rotation(), chestRot)), 0.9999f);
+  SkinnedModel* bodySkin = skinOf(body);
+  ASSERT_TRUE(bodySkin);
+  EXPECT_EQ(bodySkin->model, "soldier_olive") << "it wears the NPC's look";
+  for (const BonePose& p : pose) {
+    SCOPED_TRACE(p.name);
+    SceneObject* b = bodySkin->bone(p.name);
+    ASSERT_TRUE(b);
+    EXPECT_LT(Vec3::distance(b->position(), p.at), 1e-4f);
+    EXPECT_GT(std::fabs(Quat::dot(b->rotation(), p.rot)), 0.9999f);
+  }
   EXPECT_EQ(arrow->parent(), nullptr) << "the arrow was freed";
   EXPECT_TRUE(a->falling);
   EXPECT_FALSE(arrowBody->isKinematic);

@@ -40,6 +40,14 @@ void SkinnedModel::start() {
   awake();
 }
 
+void SkinnedModel::setModel(const std::string& name) {
+  model = name;
+  bound_ = true;
+  asset_ = name.empty() ? nullptr : AssetLibrary::of(runtime()).model(name);
+  bones_.clear();
+  if (asset_) bind();
+}
+
 void SkinnedModel::bind() {
   const ModelAsset& m = *asset_;
   bones_.assign(m.bones.size(), Ref<SceneObject>());

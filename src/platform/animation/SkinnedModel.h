@@ -37,6 +37,9 @@ class SkinnedModel : public SceneComponent {
 
   void awake() override;
   void start() override;
+  // Wears another model from now on: its bones are bound again (the objects
+  // already there by name, in the new model's rest pose).
+  void setModel(const std::string& name);
 
   const ModelAsset* asset() const { return asset_.get(); }
   const std::shared_ptr<const ModelAsset>& sharedAsset() const { return asset_; }
