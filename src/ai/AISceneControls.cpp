@@ -60,16 +60,38 @@ void eachNpc(const std::vector<eng::Ref<AI>>& list, F&& f) {
   for (const auto& r : list)
     if (AI* ai = r.get()) f(*ai);
 }
+
+// One line per command, so a level's log shows what its triggers told the group.
+void tell(const eng::SceneObject& o, const char* command, const std::vector<eng::Ref<AI>>& list) {
+  long n = std::count_if(list.begin(), list.end(), [](const eng::Ref<AI>& r) { return bool(r); });
+  eng::log::info("{}: {} for {} NPCs", o.name(), command, n);
+}
 }  // namespace
 
-void AICallsChange::FollowPlayer() { eachNpc(AIList, [](AI& ai) { ai.followPlayer = !ai.followPlayer; }); }
+void AICallsChange::FollowPlayer() {
+  tell(object(), "FollowPlayer", AIList);
+  eachNpc(AIList, [](AI& ai) { ai.followPlayer = !ai.followPlayer; });
+}
 // The NPC's loop picks the flag up at its next tick.
-void AICallsChange::HuntPlayer() { eachNpc(AIList, [](AI& ai) { ai.huntPlayer = !ai.huntPlayer; }); }
-void AICallsChange::ChangeWayPoint() { eachNpc(AIList, [](AI& ai) { ai.ChangeWayPoint(); }); }
-void AICallsChange::RemoveWayPoint() { eachNpc(AIList, [](AI& ai) { ai.RemoveWayPoint(); }); }
-void AICallsChange::WalkPatrol() { eachNpc(AIList, [](AI& ai) { ai.walkOnPatrol = !ai.walkOnPatrol; }); }
+void AICallsChange::HuntPlayer() {
+  tell(object(), "HuntPlayer", AIList);
+  eachNpc(AIList, [](AI& ai) { ai.huntPlayer = !ai.huntPlayer; });
+}
+void AICallsChange::ChangeWayPoint() {
+  tell(object(), "ChangeWayPoint", AIList);
+  eachNpc(AIList, [](AI& ai) { ai.ChangeWayPoint(); });
+}
+void AICallsChange::RemoveWayPoint() {
+  tell(object(), "RemoveWayPoint", AIList);
+  eachNpc(AIList, [](AI& ai) { ai.RemoveWayPoint(); });
+}
+void AICallsChange::WalkPatrol() {
+  tell(object(), "WalkPatrol", AIList);
+  eachNpc(AIList, [](AI& ai) { ai.walkOnPatrol = !ai.walkOnPatrol; });
+}
 
 void AICallsChange::StopAIAttack() {
+  tell(object(), "StopAIAttack", AIList);
   eachNpc(AIList, [](AI& ai) {
     if (ai.ignoreFriendlyFire) {
       ai.ignoreFriendlyFire = false;
@@ -83,6 +105,7 @@ void AICallsChange::StopAIAttack() {
 
 void AICallsChange::StopResumeAI() {
   const bool wasStopped = stopped;
+  tell(object(), wasStopped ? "StopResumeAI (resume)" : "StopResumeAI (stop)", AIList);
   eachNpc(AIList, [&](AI& ai) {
     if (RestoreSpeedManual) {
       ai.state.newRun = newRun;
@@ -103,6 +126,8 @@ void AICallsChange::StopResumeAI() {
 
 void AIApplyDamage::ChangeHitpoints() {
   const eng::Vec3 from = object().position();
+  long n = std::count_if(CharacterDamageList.begin(), CharacterDamageList.end(), [](const auto& r) { return bool(r); });
+  eng::log::info("{}: {} damage to {} NPCs", object().name(), HitPoints, n);
   for (const auto& r : CharacterDamageList)
     if (CharacterDamage* d = r.get()) d->ApplyDamage(HitPoints, eng::Vec3::zero(), from, {}, false, false, {}, 0);
 }

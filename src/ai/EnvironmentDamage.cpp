@@ -80,13 +80,21 @@ void ContactDamageSource::hurt(eng::SceneObject& o, eng::Collider* struck) {
     } else {
       player->damage(damage, nullptr, false, struck);
       damageTime = now + delay;
+      eng::log::info("{}: hurts the player ({})", object().name(), damage);
     }
   }
   // NPCs take no delay: every contact counts. A source that spares NPCs
   // (the default 0) leaves them alone rather than provoking a hit reaction.
   if (o.layer() == kBodyPartLayer && NpcDamage > 0)
-    if (LocationDamage* part = o.getComponent<LocationDamage>())
+    if (LocationDamage* part = o.getComponent<LocationDamage>()) {
+      eng::SceneObject* npc = part->AIComponent ? &part->AIComponent->object() : &o;
+      std::erase_if(hurtNpcs_, [](const eng::Ref<eng::SceneObject>& r) { return !r; });
+      if (std::none_of(hurtNpcs_.begin(), hurtNpcs_.end(), [&](const auto& r) { return r.get() == npc; })) {
+        hurtNpcs_.emplace_back(npc);
+        eng::log::info("{}: hurts {} ({} a contact)", object().name(), npc->name(), NpcDamage);
+      }
       part->ApplyDamage(NpcDamage, eng::Vec3::zero(), object().position(), {}, false, false);
+    }
 }
 
 // ---- OnContactDamage ---------------------------------------------------------------
@@ -126,6 +134,11 @@ void OnParticleAttack::start() {
     findPlayer();
   }
   if (MoveParticle) invoke("StartMoving", delay1);
+}
+
+void OnParticleAttack::StartMoving() {
+  if (!isMoving) eng::log::info("{}: starts travelling at {} m/s", object().name(), speed);
+  isMoving = true;
 }
 
 void OnParticleAttack::update() {

@@ -41,6 +41,10 @@ class ContactDamageSource : public eng::SceneComponent {
   void findPlayer();
   bool warnOnce(bool& flag, const char* what);
   bool warnedNoPlayer_ = false, warnedNoEffects_ = false, warnedNoContacts_ = false, warnedNoOwner_ = false;
+
+ private:
+  // NPCs hurt so far, each told once in the log (a stream hits every frame).
+  std::vector<eng::Ref<eng::SceneObject>> hurtNpcs_;
 };
 
 class OnContactDamage : public ContactDamageSource {
@@ -62,7 +66,7 @@ class OnParticleAttack : public ContactDamageSource, public eng::ParticleCollisi
   eng::Ref<eng::SceneObject> Object;  // the part of the effect that faces target
   eng::Ref<AI> Aicomponent;           // the NPC owning the attack
 
-  void StartMoving() { isMoving = true; }
+  void StartMoving();
   void start() override;
   void update() override;
   void onParticleCollision(const eng::ParticleCollisionEvent& e) override;

@@ -363,3 +363,36 @@ TEST_F(WindowedGame, TheArenaAndTheSettingsScreenAreDrawnInEachLanguage) {
         << "the settings screens of " << a << " and " << b;
   }
 }
+
+// The wave yard's flamethrower held on the mouse button: the log says the
+// flame roared, and the frame shows it blazing ahead of the player.
+TEST_F(WindowedGame, TheFlamethrowerBurnsInTheWaveYard) {
+  if (!onPath("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+  std::string log = (dir / "game.log").string(), png = (dir / "flame.png").string();
+  std::string inner = game("--window 640x360 --scene WaveYard --screenshot " + png + " --after 5", false) + " >" + log +
+                      " 2>&1 & pid=$!; until grep -q \"Desktop: playing\" " + log +
+                      " || ! kill -0 $pid 2>/dev/null; do sleep 0.1; done; "
+                      "win=$(xdotool search --sync --name Lastlight | head -1); xdotool windowfocus --sync $win; "
+                      "sleep 0.3; xdotool mousemove --window $win 320 180 mousedown 1; "
+                      "while kill -0 $pid 2>/dev/null; do sleep 0.2; done; xdotool mouseup 1; wait $pid; code=$?; cat " + log + "; exit $code";
+  ShellRun r = shell(xvfb(inner));
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("Flamethrower: the flame roars"), std::string::npos) << r.out;
+  eng::gl::Image img;
+  std::string error;
+  ASSERT_TRUE(eng::gl::readPng(png, img, error)) << error;
+  // The flame's blaze: near-white where its additive particles pile up,
+  // around the crosshair where the stream from the hip ends. The barrels
+  // there are far off and small.
+  std::set<int> colours;
+  int blaze = 0;
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x) {
+      const uint8_t* p = img.pixel(x, y);
+      if ((x + y * img.width) % 7 == 0) colours.insert((p[0] >> 3) << 10 | (p[1] >> 3) << 5 | (p[2] >> 3));
+      bool centre = x > img.width * 2 / 5 && x < img.width * 13 / 20 && y > img.height * 2 / 5 && y < img.height * 7 / 10;
+      if (centre && p[0] + p[1] + p[2] > 600 && p[0] >= p[2]) ++blaze;
+    }
+  EXPECT_GT(colours.size(), 40u) << "a lit scene, not a blank or flat frame";
+  EXPECT_GT(blaze, 400) << "the flame burns round the crosshair: " << blaze << " blazing pixels";
+}
