@@ -211,13 +211,12 @@ class AIFrameLevel {
   bool built_ = false;
 };
 
-void BM_AIFrame(benchmark::State& state) {
-  const int npcs = int(state.range(0));
-  eng::log::setMinimumLevel(eng::LogLevel::Error);
-  AIFrameLevel level(npcs);
+// Warms the level up, times each measured frame and reports the average
+// frame and its cost per NPC; false when the level could not be built.
+bool timeFrames(benchmark::State& state, AIFrameLevel& level, int npcs) {
   if (!level.ready()) {
     state.SkipWithError("the benchmark level has no navigation mesh");
-    return;
+    return false;
   }
   level.run(kWarmupFrames);
   double wall = 0;
@@ -231,6 +230,14 @@ void BM_AIFrame(benchmark::State& state) {
   const double frameMs = wall * 1000.0 / frames;
   state.counters["frame_ms"] = frameMs;
   state.counters["per_npc_us"] = frameMs * 1000.0 / npcs;
+  return true;
+}
+
+void BM_AIFrame(benchmark::State& state) {
+  const int npcs = int(state.range(0));
+  eng::log::setMinimumLevel(eng::LogLevel::Error);
+  AIFrameLevel level(npcs);
+  timeFrames(state, level, npcs);
   eng::log::setMinimumLevel(eng::LogLevel::Info);
 }
 
@@ -240,26 +247,12 @@ void BM_AICombatFrame(benchmark::State& state) {
   const int npcs = int(state.range(0));
   eng::log::setMinimumLevel(eng::LogLevel::Error);
   AIFrameLevel level(npcs, true);
-  if (!level.ready()) {
-    state.SkipWithError("the benchmark level has no navigation mesh");
-    return;
+  if (timeFrames(state, level, npcs)) {
+    int alive = 0;
+    for (game::AI* ai : level.runtime().findObjectsOfType<game::AI>())
+      if (ai->enabled()) ++alive;
+    state.counters["deaths"] = double(npcs - alive);
   }
-  level.run(kWarmupFrames);
-  double wall = 0;
-  int frames = 0;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    level.run(1);
-    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    ++frames;
-  }
-  const double frameMs = wall * 1000.0 / frames;
-  state.counters["frame_ms"] = frameMs;
-  state.counters["per_npc_us"] = frameMs * 1000.0 / npcs;
-  int alive = 0;
-  for (game::AI* ai : level.runtime().findObjectsOfType<game::AI>())
-    if (ai->enabled()) ++alive;
-  state.counters["deaths"] = double(npcs - alive);
   eng::log::setMinimumLevel(eng::LogLevel::Info);
 }
 
