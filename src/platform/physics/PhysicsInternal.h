@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/physics/CharacterController.h"
@@ -197,12 +198,15 @@ struct PhysicsWorldImpl {
     static std::atomic<uint64_t> next{1};
     return next++;
   }
-  ObjectEntries* entriesOf(const SceneObject* o) {
+  const ObjectEntries* entriesOf(const SceneObject* o) const {
     const SceneObject::ModuleSlot& s = o->moduleSlot();
-    if (s.owner == slotId) return static_cast<ObjectEntries*>(s.record);
+    if (s.owner == slotId) return static_cast<const ObjectEntries*>(s.record);
     if (!slotsShared) return nullptr;
     auto it = byObject.find(o);
     return it == byObject.end() ? nullptr : &it->second;
+  }
+  ObjectEntries* entriesOf(const SceneObject* o) {
+    return const_cast<ObjectEntries*>(std::as_const(*this).entriesOf(o));
   }
   std::vector<SceneObject*> movedScratch;
   // Colliders whose shape fields were written since the last sync.

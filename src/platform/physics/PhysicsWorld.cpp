@@ -369,7 +369,7 @@ BodyEntry* PhysicsWorldImpl::bodyFor(const Collider& c, bool isController) const
   if (isController) return nullptr;
   for (const SceneObject* o = &c.object(); o; o = o->parent()) {
     // Most ancestors carry no body in this world: skip their components.
-    ObjectEntries* t = const_cast<PhysicsWorldImpl*>(this)->entriesOf(o);
+    const ObjectEntries* t = entriesOf(o);
     if (!t || t->bodies.empty()) continue;
     // What is tracked on an object is this world's; with one body there is
     // no order among its components to ask about.
