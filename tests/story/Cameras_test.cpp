@@ -133,8 +133,17 @@ TEST_F(Cameras, LeavingTheVirtualCamerasBlendsBackToTheRigAndLetsGo) {
   EXPECT_FALSE(brain->driving());
   EXPECT_LT(Vec3::distance(main->position(), {0, 2, -4}), 1e-4f);
   main->setPosition({0, 2, -5});
+  // What rides on the main camera (a first-person weapon) is shown only
+  // while the camera shows the rig's own view.
+  SceneObject* gun = create("Gun");
+  gun->setParent(main, false);
+  Camera* cam = main->getComponent<Camera>();
+  EXPECT_TRUE(cam->shows(*gun));
   blends->SetLinear(1);
   manager->ActivateCameraByIndex(1);
+  step();
+  EXPECT_FALSE(cam->shows(*gun)) << "from the blend's first frame";
+  EXPECT_TRUE(cam->shows(cams[0]->object())) << "the rest of the world is";
   simulate(1.2);
   EXPECT_NEAR(main->position().x, 10, 1e-3);
   for (auto* c : cams) c->object().setActive(false);
@@ -144,6 +153,7 @@ TEST_F(Cameras, LeavingTheVirtualCamerasBlendsBackToTheRigAndLetsGo) {
   EXPECT_FALSE(brain->driving());
   EXPECT_LT(Vec3::distance(main->position(), {0, 2, -5}), 1e-3f);
   EXPECT_NEAR(main->getComponent<Camera>()->fieldOfView, 60, 1e-4) << "its own field of view is back";
+  EXPECT_TRUE(cam->shows(*gun)) << "and what it carries";
 }
 
 TEST_F(Cameras, BlendControllerWithoutABrainLogsAndSkips) {

@@ -152,7 +152,10 @@ void CameraBrain::lateUpdate() {
     if (driving_) {
       // Hand the camera back as the rig left it.
       object().setPositionAndRotation(rig_.position, rig_.rotation);
-      if (cam) cam->fieldOfView = rig_.fov;
+      if (cam) {
+        cam->fieldOfView = rig_.fov;
+        cam->drawAttached = true;
+      }
       driving_ = false;
     }
     outPos_ = object().position();
@@ -172,7 +175,10 @@ void CameraBrain::lateUpdate() {
   outRot_ = Quat::slerp(src.rotation, target.rotation, mathf::clamp01(w));
   outFov_ = src.fov + (target.fov - src.fov) * w;
   object().setPositionAndRotation(outPos_, outRot_);
-  if (cam) cam->fieldOfView = outFov_;
+  if (cam) {
+    cam->fieldOfView = outFov_;
+    cam->drawAttached = false;  // the rig's weapon stays with the rig's view
+  }
   driving_ = true;
   written_ = {outPos_, outRot_, outFov_};
 }

@@ -5,6 +5,7 @@
 #include "platform/math/Mathf.h"
 #include "platform/scene/Reflection.h"
 #include "platform/scene/Runtime.h"
+#include "platform/scene/SceneObject.h"
 #include "platform/scene/WorldLimits.h"
 
 namespace eng {
@@ -18,6 +19,13 @@ ENG_COMPONENT(Camera) {
 
 // Asked many times a frame, and a scan of every object: the answer is kept
 // until the scene changes.
+bool Camera::shows(const SceneObject& o) const {
+  if (drawAttached) return true;
+  for (const SceneObject* p = o.parent(); p; p = p->parent())
+    if (p == &object()) return false;
+  return true;
+}
+
 Camera* Camera::main(const Runtime& runtime) {
   Runtime::KeptLookup& kept = runtime.mainCameraLookup();
   if (kept.epoch == runtime.sceneEpoch()) return static_cast<Camera*>(kept.found);

@@ -13,6 +13,15 @@ class Camera : public SceneComponent {
   float nearClipPlane = 0.3f;  // [m, > 0]
   float farClipPlane = 1000;   // [m, > near]
   float depth = 0;             // draw order; higher draws later
+  // What rides on the camera (its child objects: the first-person weapon
+  // and its lights) is drawn only while this is on. A cinematic view that
+  // takes the camera over (CameraBrain) turns it off, so the player's gun
+  // does not float in front of a placed shot.
+  bool drawAttached = true;
+
+  // Whether this camera's view shows `o`: everything but what rides on the
+  // camera while drawAttached is off.
+  bool shows(const SceneObject& o) const;
 
   // The first active, enabled camera on an object tagged "MainCamera", or
   // null.

@@ -198,7 +198,9 @@ SceneDrawStats SceneDraw::draw(Runtime& rt, GlRenderer& gl, int width, int heigh
                                const FrameSettings* given) {
   SceneDrawStats stats;
   CameraView view = fallbackCamera();
-  if (Camera* cam = Camera::main(rt)) {
+  Camera* cam = Camera::main(rt);
+  auto shown = [cam](const SceneObject& o) { return !cam || cam->shows(o); };
+  if (cam) {
     view.position = cam->object().position();
     view.rotation = cam->object().rotation();
     view.fieldOfView = cam->fieldOfView;
@@ -214,7 +216,7 @@ SceneDrawStats SceneDraw::draw(Runtime& rt, GlRenderer& gl, int width, int heigh
   gl.beginFrame(width, height, view, settings);
 
   for (Light* l : rt.findObjectsOfType<Light>()) {
-    if (!l->isLit()) continue;
+    if (!l->isLit() || !shown(l->object())) continue;
     RenderLight r;
     r.kind = l->type == LightType::Directional ? RenderLight::Kind::Directional
              : l->type == LightType::Spot      ? RenderLight::Kind::Spot
@@ -232,7 +234,7 @@ SceneDrawStats SceneDraw::draw(Runtime& rt, GlRenderer& gl, int width, int heigh
   }
 
   for (Renderer* r : rt.findObjectsOfType<Renderer>()) {
-    if (!r->isActiveAndEnabled() || !r->visible || !r->meshValid()) continue;
+    if (!r->isActiveAndEnabled() || !r->visible || !r->meshValid() || !shown(r->object())) continue;
     if (!r->isVisible() && !r->castsShadows()) continue;
     const Material* m = r->drawnMaterial();
     if (!m) continue;
@@ -259,7 +261,7 @@ SceneDrawStats SceneDraw::draw(Runtime& rt, GlRenderer& gl, int width, int heigh
   }
   float lodBias = QualitySettings::of(rt).current().lodBias;
   for (SkinnedModel* m : rt.findObjectsOfType<SkinnedModel>()) {
-    if (!m->isVisible() && !m->castsShadows()) continue;
+    if ((!m->isVisible() && !m->castsShadows()) || !shown(m->object())) continue;
     drawModel(rt, gl, *m, view.position, lodBias, seconds);
     stats.models++;
   }
