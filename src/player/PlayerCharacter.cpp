@@ -5,7 +5,6 @@
 #include "player/PlayerCharacter.h"
 
 #include <algorithm>
-#include <type_traits>
 
 #include "platform/animation/IKSolvers.h"
 #include "platform/animation/SkinnedModel.h"
@@ -95,21 +94,13 @@ ENG_COMPONENT(PlayerCharacter) {
 }
 
 namespace {
-// The weapon's presentation declares the third-person links it uses (the
-// smoke and tracer origin, the muzzle flash renderer, the shell ejection
-// point); the body hands over whichever the weapon has.
-template <class W>
-void handThirdPersonLinks(W& w, const MultiDimensionalWeapons& m) {
-  if constexpr (requires { w.thirdPersonSmokePos = m.muzzleSmokePos; }) w.thirdPersonSmokePos = m.muzzleSmokePos;
-  if constexpr (requires { w.shellEjectPositionTP = m.shellEjectPos; }) w.shellEjectPositionTP = m.shellEjectPos;
-  if constexpr (requires { w.TPmuzzleRenderer; }) {
-    if constexpr (std::is_same_v<std::remove_cvref_t<decltype(w.TPmuzzleRenderer)>, Ref<Renderer>>) {
-      SceneObject* o = m.muzzleFlashRenderer.get();
-      w.TPmuzzleRenderer = o ? o->getComponentInChildren<Renderer>(true) : nullptr;
-    } else {
-      w.TPmuzzleRenderer = m.muzzleFlashRenderer;
-    }
-  }
+// The body hands the weapon its third-person links: the smoke and tracer
+// origin, the shell ejection point and the muzzle flash's renderer.
+void handThirdPersonLinks(WeaponBehavior& w, const MultiDimensionalWeapons& m) {
+  w.thirdPersonSmokePos = m.muzzleSmokePos;
+  w.shellEjectPositionTP = m.shellEjectPos;
+  SceneObject* flash = m.muzzleFlashRenderer.get();
+  w.TPmuzzleRenderer = flash ? flash->getComponentInChildren<Renderer>(true) : nullptr;
 }
 
 constexpr const char* kAvatarError =
