@@ -67,9 +67,9 @@ TEST(DesktopRebind, ASwapIsStoredAndReadBackAndBadLinesAreSkipped) {
   EXPECT_EQ(describe(controlsOf(back, "crouch", Device::KeyboardMouse)), "Space");
 
   errors.clear();
-  BindingTable partly = loadBindings("jump@keys=Key:J\ngarbage\nfly@keys=Key:K\nuse@keys=Key:Space\n", errors);
-  EXPECT_EQ(errors.size(), 2u) << "the unknown line and action; Space is free once jump has J";
-  EXPECT_EQ(describe(controlsOf(partly, "jump", Device::KeyboardMouse)), "J");
+  BindingTable partly = loadBindings("jump@keys=Key:H\ngarbage\nfly@keys=Key:K\nuse@keys=Key:Space\n", errors);
+  EXPECT_EQ(errors.size(), 2u) << "the unknown line and action; Space is free once jump has H";
+  EXPECT_EQ(describe(controlsOf(partly, "jump", Device::KeyboardMouse)), "H");
   EXPECT_EQ(describe(controlsOf(partly, "use", Device::KeyboardMouse)), "Space");
   // Reset is the defaults again.
   EXPECT_EQ(saveBindings(loadBindings("", errors)), "");

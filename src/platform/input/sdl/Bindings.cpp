@@ -168,6 +168,7 @@ const std::vector<Action>& rebindableActions() {
                           InputButton::Flashlight,
                           InputButton::NextWeapon,
                           InputButton::PrevWeapon,
+                          InputButton::WeaponWheel,
                           InputButton::Drop,
                           InputButton::ViewToggle,
                           InputButton::OrderFollowers,
