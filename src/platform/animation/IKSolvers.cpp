@@ -125,7 +125,7 @@ ENG_COMPONENT(AimSolver) {
       .field("IKPositionWeight", &AimSolver::IKPositionWeight, "[0..1]")
       .field("poleWeight", &AimSolver::poleWeight, "[0..1]")
       .field("tolerance", &AimSolver::tolerance, "stop once within [deg, >= 0]")
-      .field("maxIterations", &AimSolver::maxIterations, "[>= 1]")
+      .field("maxIterations", &AimSolver::maxIterations, "aim passes a frame [1..1000]").range(1, 1000)
       .field("clampWeight", &AimSolver::clampWeight, "0 free .. 1 held to the animation [0..1]")
       .field("clampSmoothing", &AimSolver::clampSmoothing, "[0..2]")
       .field("bones", &AimSolver::bones, "the chain, root first")

@@ -40,7 +40,7 @@ struct AimSettings {
   float weight = 1;        // overall [0..1]
   float poleWeight = 0;    // [0..1]
   float tolerance = 0;     // stop once within [deg, >= 0]; 0: run every iteration
-  int maxIterations = 4;   // [>= 1]
+  int maxIterations = 4;   // aim passes a frame [1..1000]
   float clampWeight = 0.1f;  // [0..1]
   int clampSmoothing = 2;    // [0..2]
 };

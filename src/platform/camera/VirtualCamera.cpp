@@ -14,7 +14,7 @@ namespace eng {
 ENG_COMPONENT(VirtualCamera) {
   t.field("priority", &VirtualCamera::priority, "highest is live")
       .field("priorityEnabled", &VirtualCamera::priorityEnabled, "off: never live")
-      .field("fieldOfView", &VirtualCamera::fieldOfView, "vertical [deg, 1..179]")
+      .field("fieldOfView", &VirtualCamera::fieldOfView, "vertical [deg, 1..179]").range(1, 179)
       .op("SetPriority", &VirtualCamera::setPriority);
 }
 
