@@ -388,6 +388,9 @@ void aimRifle(Pose& p) {
 // Low ready: the same grip before the right hip, the barrel forward and
 // down across the body.
 void holdRifle(float t, Pose& p) {
+  // The handguard lies a few centimetres past the left arm's reach from a
+  // square shoulder: the left shoulder comes forward and in to meet it.
+  p.turn[ShoulderL] += {0, 30, 8};
   p.turn[UpperArmR] = {3.6f, -17.9f, 19.9f};
   p.turn[LowerArmR] = {-89.2f, -23.2f, 0};
   p.turn[HandR] = {-42.7f, -7.0f, -17.0f};

@@ -73,7 +73,7 @@ TEST_F(NPCAim, ASoldierAimsAtATargetInSightAndLowersTheRifleOnceItIsLost) {
     ASSERT_NE(animator, nullptr);
     simulate(0.5);
     float idle = aimError(ai);
-    EXPECT_LT(leftHandOff(ai), 0.06f) << "the left hand holds the handguard at low ready";
+    EXPECT_LT(leftHandOff(ai), 0.01f) << "the left hand holds the handguard at low ready";
 
     player_->setPosition({3, 0, 10});
     simulate(1.5);
@@ -81,7 +81,7 @@ TEST_F(NPCAim, ASoldierAimsAtATargetInSightAndLowersTheRifleOnceItIsLost) {
     EXPECT_FLOAT_EQ(aim->weight(), 1);
     EXPECT_EQ(animator->stateName(1), "Aim") << "the arms layer raises the rifle";
     EXPECT_LT(aimError(ai), 4.0f) << "before the aim: " << idle;
-    EXPECT_LT(leftHandOff(ai), 0.03f) << "and while aiming, after the aim has moved the rifle";
+    EXPECT_LT(leftHandOff(ai), 0.01f) << "and while aiming, after the aim has moved the rifle";
 
     // Out of sight behind a wall: the aim fades within a second and the
     // arms go down.
