@@ -6,6 +6,9 @@
 #include "ai/LocationDamage.h"
 #include "ai/NPCSpawner.h"
 #include "ai/NPCWaveManager.h"
+#include "interaction/AiOPenDoorFX.h"
+#include "interaction/Doors.h"
+#include "platform/audio/AudioSource.h"
 #include "platform/scene/Desc.h"
 
 using namespace eng;
@@ -351,6 +354,56 @@ TEST_F(SceneControls, TheContactTriggerAnswersTheNpcsOwnColliderNotItsBodyParts)
   EXPECT_EQ(exit, 0);
   trig->onTriggerExit(*own);
   EXPECT_EQ(exit, 1);
+}
+
+
+// ---- trigger volumes ---------------------------------------------------------------
+
+// The shipped brawler, placed or spawned, opens a door by walking into the
+// door's sensor as a designer places it: a trigger box with no body. Its
+// body parts are only seen by such a volume when they are on a body.
+TEST_F(SceneControls, TheShippedBrawlerPlacedOrSpawnedOpensADoorThroughItsSensor) {
+  std::vector<ContentError> errs;
+  auto shipped = Content::open(contentDir(), errs);
+  ASSERT_TRUE(shipped) << (errs.empty() ? "" : errs[0].text());
+  rt().setContent(shipped);
+  PrefabRef brawler = shipped->prefab("npc/brawler", errs);
+  ASSERT_TRUE(brawler) << (errs.empty() ? "" : errs[0].text());
+  npcTemplate = brawler;
+  struct Case {
+    const char* name;
+    bool spawned;
+  };
+  for (const Case& c : {Case{"placed", false}, Case{"spawned", true}}) {
+    SCOPED_TRACE(c.name);
+    const float x = c.spawned ? 8.0f : -8.0f;
+    SceneObject* leaf = create("Door");
+    auto* audio = leaf->addComponent<AudioSource>();
+    audio->playOnAwake = false;
+    auto* door = leaf->addComponent<DoorScriptFX>();
+    door->myAudioSource = Ref<AudioSource>(audio);
+    door->openingTime = 0;
+    SceneObject* sensor = create("Door Sensor");
+    sensor->setPosition({x, 1, 5});
+    auto* box = sensor->addComponent<BoxCollider>();
+    box->size = {3, 2, 2};
+    box->isTrigger = true;
+    sensor->addComponent<AiOPenDoorFX>()->DoorScriptFXComponent = door;
+    AI* ai = nullptr;
+    if (c.spawned) {
+      NPCSpawner* s = spawner({x, 0, 0}, [](NPCSpawner& sp) { sp.NpcsToSpawn = 1; });
+      step();
+      ASSERT_EQ(s->Npcs.size(), 1u);
+      ai = s->Npcs[0].get();
+    } else {
+      ai = rt().instantiate(brawler, {x, 0, 0}, Quat::identity())->getComponent<AI>();
+    }
+    simulate(1);  // past the spawn routine, which restarts the agent
+    EXPECT_FALSE(door->open);
+    ASSERT_TRUE(ai->object().getComponent<NavAgent>()->warp({x, 0, 5}));
+    step(2);
+    EXPECT_TRUE(door->open);
+  }
 }
 
 }  // namespace
