@@ -416,7 +416,7 @@ void PlayerCharacter::update() {
   SceneObject& me = object();
   bool placeable = playerObj && &m->object() != &me && !m->object().isChildOf(&me);
   if (placeable) {
-    if (thirdPerson() || !displayVisibleBody) placeThirdPerson(sdt);
+    if (seenFromOutside() || !displayVisibleBody) placeThirdPerson(sdt);
     else placeFirstPerson(sdt);
     if (auto* fp = fpBodyObj.get()) {
       fp->setPositionAndRotation(me.position(), me.rotation());
@@ -443,6 +443,11 @@ void PlayerCharacter::lateUpdate() {
 bool PlayerCharacter::thirdPerson() const {
   auto* cc = CameraControlComponent.get();
   return cc && cc->thirdPersonView();
+}
+bool PlayerCharacter::seenFromOutside() const {
+  if (thirdPerson()) return true;
+  Camera* cam = Camera::main(runtime());
+  return cam && !cam->drawAttached;
 }
 bool PlayerCharacter::zoomed() const { return FPSPlayerComponent && FPSPlayerComponent->zoomed; }
 bool PlayerCharacter::offhandAttack() const { return WeaponBehaviorComponent && WeaponBehaviorComponent->meleeActive; }

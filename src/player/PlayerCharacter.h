@@ -178,6 +178,10 @@ class PlayerCharacter : public eng::SceneComponent {
   void bonePass();
   // helpers
   bool thirdPerson() const;
+  // Whether the body is seen from outside: in the third-person view, or
+  // while a cinematic view has the main camera (the player's own eyes are
+  // not where the camera is, so the headless first-person copy would show).
+  bool seenFromOutside() const;
   bool zoomed() const;
   bool offhandAttack() const;
   bool offhandThrow() const;

@@ -115,7 +115,7 @@ void PlayerCharacter::placeThirdPerson(float sdt) {
 }
 
 void PlayerCharacter::rendererModes() {
-  bool tp = thirdPerson();
+  bool tp = seenFromOutside();
   bool switchOff = !displayVisibleBody || DisableTpBodyInFPS;
   if (tp && tpModeState) {
     for (auto& s : AllSkinnedMeshes)

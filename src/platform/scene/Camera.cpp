@@ -17,8 +17,6 @@ ENG_COMPONENT(Camera) {
       .field("depth", &Camera::depth, "draw order");
 }
 
-// Asked many times a frame, and a scan of every object: the answer is kept
-// until the scene changes.
 bool Camera::shows(const SceneObject& o) const {
   if (drawAttached) return true;
   for (const SceneObject* p = o.parent(); p; p = p->parent())
@@ -26,6 +24,8 @@ bool Camera::shows(const SceneObject& o) const {
   return true;
 }
 
+// Asked many times a frame, and a scan of every object: the answer is kept
+// until the scene changes.
 Camera* Camera::main(const Runtime& runtime) {
   Runtime::KeptLookup& kept = runtime.mainCameraLookup();
   if (kept.epoch == runtime.sceneEpoch()) return static_cast<Camera*>(kept.found);

@@ -16,7 +16,8 @@ class Camera : public SceneComponent {
   // What rides on the camera (its child objects: the first-person weapon
   // and its lights) is drawn only while this is on. A cinematic view that
   // takes the camera over (CameraBrain) turns it off, so the player's gun
-  // does not float in front of a placed shot.
+  // does not float in front of a placed shot; the player's body and HUD
+  // read it too, as the sign that the view is not the player's own.
   bool drawAttached = true;
 
   // Whether this camera's view shows `o`: everything but what rides on the
