@@ -57,7 +57,7 @@ void DesktopHud::drawPlayer(eng::Runtime& rt, eng::imgui::TextPainter& text, int
   float unit = h / 720.0f;  // HUD sizes are given for a 720-pixel-high window
   ImVec2 centre(w * 0.5f, h * 0.5f);
 
-  if (auto* hud = rt.findObjectOfType<game::PlayerHud>()) {
+  if (auto* hud = rt.findObjectOfType<game::PlayerHud>(); hud && !hud->hidden) {
     if (hud->painFlash.a > 0) dl.AddRectFilled(ImVec2(0, 0), ImVec2(w, h), rgba(hud->painFlash));
     if (hud->crosshairVisible) {
       // The lines stand where the spread's edge meets the screen, so the

@@ -2,8 +2,10 @@
 
 #include "platform/core/Time.h"
 #include "platform/math/Mathf.h"
+#include "platform/scene/Camera.h"
 #include "platform/scene/Reflection.h"
 #include "platform/scene/SceneObject.h"
+#include "platform/ui/Canvas.h"
 
 namespace game {
 
@@ -14,7 +16,8 @@ ENG_COMPONENT(PlayerHud) {
       .field("painFadeSpeed", &PlayerHud::painFadeSpeed, "pain flash alpha lost per second [1/s, > 0]")
       .field("damageFadeTime", &PlayerHud::damageFadeTime, "the hit direction shows this long [s, > 0]")
       .op("ShowHelpText", &PlayerHud::ShowHelpText)
-      .op("ClearHelpText", &PlayerHud::ClearHelpText);
+      .op("ClearHelpText", &PlayerHud::ClearHelpText)
+      .executionOrder(10010);  // after the camera brain took or handed back the camera this frame
 }
 
 void PlayerHud::SetHealth(const std::string& text, eng::Color4 color) {
@@ -52,6 +55,21 @@ void PlayerHud::update() {
   if (damageAlpha > 0)
     damageAlpha = eng::mathf::moveTowards(damageAlpha, 0, dt / (damageFadeTime > 0 ? damageFadeTime : 1.5f));
   if (!helpText.empty() && helpTextHideTime > 0 && time().unscaledTime() >= helpTextHideTime) ClearHelpText();
+}
+
+void PlayerHud::lateUpdate() {
+  eng::Camera* cam = eng::Camera::main(runtime());
+  hidden = cam && !cam->drawAttached;
+  // A canvas its designer left off stays off after the cinematic view.
+  if (auto* canvas = object().getComponent<eng::Canvas>()) {
+    if (hidden && canvas->enabled()) {
+      canvas->setEnabled(false);
+      canvasHidden_ = true;
+    } else if (!hidden && canvasHidden_) {
+      canvas->setEnabled(true);
+      canvasHidden_ = false;
+    }
+  }
 }
 
 }  // namespace game

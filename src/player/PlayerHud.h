@@ -66,7 +66,17 @@ class PlayerHud : public eng::SceneComponent {
   void ShowHelpText(const std::string& text, float seconds);
   void ClearHelpText();
 
+  // ---- cinematic views ------------------------------------------------
+  // On while a cinematic view has the main camera: nothing of the player's
+  // HUD is drawn (the crosshair would sit on the speaker, the readouts under
+  // the cutscene's own texts), and the HUD's canvas is switched off with it.
+  bool hidden = false;
+
   void update() override;
+  void lateUpdate() override;
+
+ private:
+  bool canvasHidden_ = false;  // this switched the canvas off
 };
 
 }  // namespace game

@@ -4,15 +4,21 @@
 // switched off and back on; skipping ends it from any stage.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "SceneFixture.h"
 #include "interaction/UseEvent.h"
 #include "locale/LocaleOptions.h"
 #include "platform/animation/Animator.h"
+#include "platform/animation/SkinnedModel.h"
 #include "platform/camera/VirtualCamera.h"
 #include "platform/scene/Content.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
 #include "player/FPSPlayer.h"
+#include "player/PlayerCharacter.h"
+#include "player/PlayerHud.h"
 #include "story/CutsceneController.h"
 #include "platform/navigation/NavAgent.h"
 #include "platform/scene/AnimParams.h"
@@ -134,6 +140,53 @@ TEST_F(IntroCutscene, PlaysThroughWithTheLinesTheCamerasAndThePlayerInTurn) {
   EXPECT_FALSE(skip->activeInHierarchy());
   EXPECT_EQ(live(), "player");
   EXPECT_FALSE(brain->blending());
+}
+
+// The placed shots see the player from outside: his whole body, not the
+// headless first-person copy, and none of his HUD over the shot; the
+// cutscene's own canvas (subtitles, skip button) stays. Both come back with
+// his own view.
+TEST_F(IntroCutscene, ThePlacedShotsShowThePlayersWholeBodyAndNoneOfHisHud) {
+  auto* body = rt().findObjectOfType<PlayerCharacter>();
+  auto* hud = rt().findObjectOfType<PlayerHud>();
+  ASSERT_TRUE(body && body->fpBodyObj && hud);
+  auto* model = body->object().getComponentInChildren<SkinnedModel>();
+  auto* copy = body->fpBodyObj->getComponentInChildren<SkinnedModel>();
+  auto* hudCanvas = hud->object().getComponent<Canvas>();
+  auto* cutsceneCanvas = obj("Cutscene Canvas")->getComponent<Canvas>();
+  ASSERT_TRUE(model && copy && hudCanvas && cutsceneCanvas);
+  auto playersOwnView = [&](const char* when) {
+    SCOPED_TRACE(when);
+    EXPECT_TRUE(copy->isVisible());
+    EXPECT_FALSE(model->isVisible()) << "the model casts the shadow at most";
+    EXPECT_FALSE(hud->hidden);
+    EXPECT_TRUE(hudCanvas->enabled());
+    EXPECT_TRUE(hud->crosshairVisible);
+  };
+  step(2);
+  playersOwnView("before the cutscene");
+
+  useTerminal();
+  step(3);
+  ASSERT_EQ(live(), "Wide Cam");
+  EXPECT_FALSE(copy->isVisible()) << "no headless torso in the shot";
+  EXPECT_TRUE(model->isVisible());
+  Vec3 feet = player->object().position(), at = body->object().position();
+  EXPECT_LT(std::hypot(feet.x - at.x, feet.z - at.z), 0.3f) << "the model stands where the player stands";
+  EXPECT_TRUE(hud->hidden) << "no crosshair, hit marker or weapon readout";
+  EXPECT_FALSE(hudCanvas->enabled()) << "no health or ammunition texts";
+  auto canvases = Canvas::all(rt());
+  EXPECT_EQ(std::count(canvases.begin(), canvases.end(), hudCanvas), 0);
+  EXPECT_EQ(std::count(canvases.begin(), canvases.end(), cutsceneCanvas), 1) << "subtitles and the skip button stay";
+  EXPECT_TRUE(skip->activeInHierarchy());
+
+  ASSERT_TRUE(skip->getComponent<Button>()->click());
+  while (live() != "player" || brain->blending()) {
+    ASSERT_LT(since(), 20) << "the view never came back";
+    step();
+  }
+  step(2);
+  playersOwnView("after the skip");
 }
 
 TEST_F(IntroCutscene, ASkipEndsItFromTheWalkOrFromTheLines) {
