@@ -29,8 +29,6 @@ namespace {
 // Boxes keep a thin margin: Bullet rounds their edges by it, and queries
 // must be exact. Spheres and capsules are all margin and stay exact anyway.
 constexpr float kBoxMargin = 0.001f;
-// Contact points closer than this count as touching.
-constexpr float kTouchSlop = 0.002f;
 
 bool nearlyEqual(const btTransform& a, const btTransform& b) {
   return (a.getOrigin() - b.getOrigin()).length2() < 1e-10f &&
