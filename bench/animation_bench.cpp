@@ -16,17 +16,11 @@
 #include "platform/animation/AnimatorController.h"
 #include "platform/animation/AssetLibrary.h"
 #include "platform/animation/GltfModel.h"
+#include "BenchContent.h"
 
 namespace {
 
-std::string contentDir() {
-  if (const char* env = std::getenv("GAME_CONTENT_DIR"); env && *env) return env;
-  std::error_code ec;
-  for (auto p = std::filesystem::canonical("/proc/self/exe", ec).parent_path(); !ec && p != p.root_path();
-       p = p.parent_path())
-    if (std::filesystem::exists(p / "content" / "scenes.json", ec)) return (p / "content").string();
-  return "content";
-}
+using bench::contentDir;
 
 struct Params : eng::AnimParamSource {
   std::map<std::string, float> f;

@@ -12,18 +12,11 @@
 
 #include "platform/scene/Content.h"
 #include "platform/scene/Runtime.h"
+#include "BenchContent.h"
 
 namespace {
 
-// GAME_CONTENT_DIR, or the content folder above the binary (build/bin/..).
-std::string contentDir() {
-  if (const char* env = std::getenv("GAME_CONTENT_DIR"); env && *env) return env;
-  std::error_code ec;
-  for (auto p = std::filesystem::canonical("/proc/self/exe", ec).parent_path(); !ec && p != p.root_path();
-       p = p.parent_path())
-    if (std::filesystem::exists(p / "content" / "scenes.json", ec)) return (p / "content").string();
-  return "content";
-}
+using bench::contentDir;
 
 void BM_ArenaHeadlessFrame(benchmark::State& state) {
   std::vector<eng::ContentError> errors;

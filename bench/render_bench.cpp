@@ -19,17 +19,11 @@
 #include "platform/scene/Content.h"
 #include "platform/scene/Runtime.h"
 #include "platform/scene/SceneObject.h"
+#include "BenchContent.h"
 
 namespace {
 
-std::string contentDir() {
-  if (const char* env = std::getenv("GAME_CONTENT_DIR"); env && *env) return env;
-  std::error_code ec;
-  for (auto p = std::filesystem::canonical("/proc/self/exe", ec).parent_path(); !ec && p != p.root_path();
-       p = p.parent_path())
-    if (std::filesystem::exists(p / "content" / "scenes.json", ec)) return (p / "content").string();
-  return "content";
-}
+using bench::contentDir;
 
 constexpr int kWidth = 1280, kHeight = 720;
 
